@@ -1,0 +1,32 @@
+// "skinhost.dll": the host module through which the skin engine image applies
+// what it decoded. The engine calls, in this order:
+//   SkinHost_Begin()                          starts a new skin
+//   SkinHost_SetColour(role, rgb)             any number of times
+//   SkinHost_AppendStyle(text, length)        any number of times
+//   SkinHost_Commit()                         applies it; 1 when applied
+// all stdcall. What Commit hands on is a SkinOutput; the window layer installs
+// the applier that turns it into the application's palette and style sheet.
+// Without an applier (the command-line tool, core tests) Commit accepts the
+// skin and applies nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelizo::skin {
+
+struct SkinOutput {
+    // (palette role, 0xRRGGBB) in the order given.
+    std::vector<std::pair<uint32_t, uint32_t>> colours;
+    std::string styleSheet;
+};
+
+using SkinApplier = std::function<bool(const SkinOutput&)>;
+void setSkinApplier(SkinApplier applier);
+
+// Registers "skinhost.dll" with the image host (once; later calls do nothing).
+void registerSkinHost();
+
+} // namespace pelizo::skin
