@@ -13,4 +13,9 @@ int searchCommand(const std::vector<std::string>& args);
 int filmCommand(const std::vector<std::string>& args);
 int seriesCommand(const std::vector<std::string>& args);
 
+// pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]:
+// its arguments as given (UTF-8; export names are bytes); 0 loaded,
+// 1 not loaded, 2 bad arguments or an unreadable file.
+int imageCommand(const std::vector<std::string>& args);
+
 } // namespace pelizo::cli

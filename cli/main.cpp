@@ -28,7 +28,8 @@ const char* const kUsage =
     "  pelizo-cli listing --category 1|2 [--type CODE] [--year CODE] [--page N]\n"
     "  pelizo-cli search KEYWORD\n"
     "  pelizo-cli film URL\n"
-    "  pelizo-cli series URL\n";
+    "  pelizo-cli series URL\n"
+    "  pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]\n";
 
 int fetchCommand(const std::vector<std::string>& args)
 {
@@ -67,6 +68,14 @@ int run(int argc, char** argv)
         {"fetch", fetchCommand},   {"config", configCommand}, {"listing", listingCommand},
         {"search", searchCommand}, {"film", filmCommand},     {"series", seriesCommand},
     };
+    // A file path and export names are bytes: the image command takes its
+    // arguments unconverted.
+    if (argc >= 2 && std::string(argv[1]) == "image") {
+        const int code = imageCommand(std::vector<std::string>(argv + 2, argv + argc));
+        if (code == kBadArguments)
+            std::cerr << kUsage;
+        return code;
+    }
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << kUsage;
         return kBadArguments;

@@ -1,0 +1,182 @@
+#include "skin/guest_call.h"
+
+#include "skin/host_kernel.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unicorn/unicorn.h>
+#include <vector>
+
+namespace pelizo::skin {
+namespace {
+
+struct EngineClose {
+    void operator()(uc_engine* uc) const { uc_close(uc); }
+};
+using Engine = std::unique_ptr<uc_engine, EngineClose>;
+
+// One emulator for the run, its memory kept in step with the host's regions.
+// Guest addresses are host addresses: the regions are mapped by pointer.
+class GuestCpu {
+public:
+    std::optional<uint32_t> call(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits)
+    {
+        if (!ready() || !syncMemory())
+            return std::nullopt;
+        const host_detail::StackArea stack = host_detail::guestStack();
+        const uint32_t sentinel = host_detail::trapArea().address;
+        // Arguments right to left, then the return address: a stdcall frame.
+        const uint32_t frameSize = 4 * static_cast<uint32_t>(args.size() + 1);
+        if (args.size() > 64 || stack.top - stack.bottom < frameSize + 64)
+            return std::nullopt;
+        uint32_t esp = (stack.top - 16 - frameSize) & ~0xFu;
+        std::memcpy(hostPointer(esp), &sentinel, 4);
+        if (!args.empty())
+            std::memcpy(hostPointer(esp + 4), args.data(), args.size() * 4);
+
+        const uint32_t zero = 0;
+        const uint32_t flags = 0x202; // interrupts on, direction flag clear
+        for (int reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+                        UC_X86_REG_EDI, UC_X86_REG_EBP})
+            uc_reg_write(uc_.get(), reg, &zero);
+        uc_reg_write(uc_.get(), UC_X86_REG_EFLAGS, &flags);
+        uc_reg_write(uc_.get(), UC_X86_REG_ESP, &esp);
+
+        fault_ = false;
+        const uc_err err = uc_emu_start(uc_.get(), address, sentinel, limits.microseconds, limits.instructions);
+        uint32_t eip = 0;
+        uint32_t eax = 0;
+        uc_reg_read(uc_.get(), UC_X86_REG_EIP, &eip);
+        uc_reg_read(uc_.get(), UC_X86_REG_EAX, &eax);
+        // Stopped anywhere but at the sentinel: the budget or the time ran out.
+        if (err != UC_ERR_OK || fault_ || eip != sentinel)
+            return std::nullopt;
+        return eax;
+    }
+
+private:
+    bool ready()
+    {
+        if (uc_)
+            return true;
+        const host_detail::TrapArea trap = host_detail::trapArea();
+        if (!trap.address || !host_detail::guestStack().top)
+            return false;
+        uc_engine* raw = nullptr;
+        if (uc_open(UC_ARCH_X86, UC_MODE_32, &raw) != UC_ERR_OK)
+            return false;
+        Engine engine(raw);
+        uc_hook hook = 0;
+        if (uc_hook_add(engine.get(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&GuestCpu::onTrap), this,
+                        uint64_t{trap.address}, uint64_t{trap.address} + trap.size - 1)
+            != UC_ERR_OK)
+            return false;
+        uc_ = std::move(engine);
+        return true;
+    }
+
+    // Maps what the host handed out since the last call and unmaps what it
+    // took back, so a guest never reaches memory that is no longer there.
+    bool syncMemory()
+    {
+        const uint64_t generation = host_detail::regionGeneration();
+        if (generation == generation_)
+            return true;
+        std::map<uint32_t, uint32_t> wanted;
+        for (const host_detail::GuestRegion& r : host_detail::guestRegions())
+            wanted.emplace(r.address, r.size);
+        for (auto it = mapped_.begin(); it != mapped_.end();) {
+            const auto w = wanted.find(it->first);
+            if (w == wanted.end() || w->second != it->second) {
+                uc_mem_unmap(uc_.get(), it->first, it->second);
+                it = mapped_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& [address, size] : wanted) {
+            if (mapped_.count(address))
+                continue;
+            if (uc_mem_map_ptr(uc_.get(), address, size, UC_PROT_ALL, hostPointer(address)) != UC_ERR_OK)
+                return false;
+            mapped_.emplace(address, size);
+        }
+        // New code may now sit where translated code of a released image was.
+        uc_ctl_flush_tlb(uc_.get());
+        generation_ = generation;
+        return true;
+    }
+
+    static void onTrap(uc_engine* uc, uint64_t address, uint32_t /*size*/, void* self)
+    {
+        auto* cpu = static_cast<GuestCpu*>(self);
+        if (address == host_detail::trapArea().address)
+            return; // the return sentinel: uc_emu_start stops here by itself
+        const auto target = host_detail::trapTarget(static_cast<uint32_t>(address));
+        uint32_t esp = 0;
+        uc_reg_read(uc, UC_X86_REG_ESP, &esp);
+        const uint32_t frameSize = 4 * static_cast<uint32_t>(target ? target->argCount + 1 : 1);
+        const uint8_t* frame = target ? guestBytes(esp, frameSize) : nullptr;
+        if (!frame) {
+            cpu->fault_ = true;
+            uc_emu_stop(uc);
+            return;
+        }
+        uint32_t returnAddress = 0;
+        std::memcpy(&returnAddress, frame, 4);
+        std::vector<uint32_t> args(static_cast<size_t>(target->argCount) + 1, 0);
+        if (target->argCount > 0)
+            std::memcpy(args.data(), frame + 4, static_cast<size_t>(target->argCount) * 4);
+        uint32_t result = 0;
+        try {
+            result = target->function(args.data());
+        } catch (...) {
+            // Nothing may unwind through the emulator.
+            cpu->fault_ = true;
+            uc_emu_stop(uc);
+            return;
+        }
+        esp += frameSize; // the callee pops its arguments
+        uc_reg_write(uc, UC_X86_REG_EAX, &result);
+        uc_reg_write(uc, UC_X86_REG_ESP, &esp);
+        uc_reg_write(uc, UC_X86_REG_EIP, &returnAddress);
+    }
+
+    Engine uc_;
+    std::map<uint32_t, uint32_t> mapped_;
+    uint64_t generation_ = 0;
+    bool fault_ = false;
+};
+
+std::mutex cpuMutex;
+thread_local bool insideCall = false;
+
+GuestCpu& cpu()
+{
+    static GuestCpu instance;
+    return instance;
+}
+
+} // namespace
+
+std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits)
+{
+    // A host routine that calls back into the guest would re-enter the
+    // emulator, which does not nest.
+    if (insideCall)
+        return std::nullopt;
+    std::lock_guard lock(cpuMutex);
+    insideCall = true;
+    std::optional<uint32_t> result;
+    try {
+        result = cpu().call(address, args, limits);
+    } catch (...) {
+        result.reset();
+    }
+    insideCall = false;
+    return result;
+}
+
+} // namespace pelizo::skin

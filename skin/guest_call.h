@@ -1,0 +1,24 @@
+// Calls into a loaded 32-bit image: the routine at a guest address runs under
+// an x86 emulator over the host's low memory, with stdcall arguments on a
+// guest stack of its own. A call that reaches a host module's trap address
+// runs the host routine and returns to the caller inside the image.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace pelizo::skin {
+
+struct CallLimits {
+    uint64_t instructions = 20'000'000;
+    uint64_t microseconds = 2'000'000;
+};
+
+// The routine's 32-bit result (EAX); none when it faulted (unmapped memory,
+// an invalid instruction, a trap address without a routine), ran past its
+// instruction budget or time limit, or was asked for while another guest call
+// is running on this thread.
+std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits = {});
+
+} // namespace pelizo::skin

@@ -1,0 +1,45 @@
+#include "skin/skin_engine.h"
+
+#include "skin/engine_image.h"
+#include "skin/guest_call.h"
+#include "skin/host_kernel.h"
+#include "skin/skin_host.h"
+
+#include <string>
+
+namespace pelizo::skin {
+
+ModuleLoader& skinEngine()
+{
+    static ModuleLoader loader;
+    return loader;
+}
+
+bool loadSkinEngine()
+{
+    registerSkinHost();
+    return skinEngine().load(engineImage());
+}
+
+uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password, uint32_t first, uint32_t second,
+                    uint32_t third)
+{
+    const uint32_t attach = skinEngine().procAddress("SkinH_AttachRes");
+    if (!attach)
+        return 0;
+    const uint32_t skinAddress = guestCopy(skin);
+    uint32_t passwordAddress = 0;
+    if (!password.empty()) {
+        std::string text(password);
+        text.push_back('\0');
+        passwordAddress = guestCopy({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        if (!passwordAddress)
+            return 0;
+    }
+    if (!skin.empty() && !skinAddress)
+        return 0;
+    const uint32_t args[] = {skinAddress, static_cast<uint32_t>(skin.size()), passwordAddress, first, second, third};
+    return callGuest(attach, args).value_or(0);
+}
+
+} // namespace pelizo::skin

@@ -1,0 +1,32 @@
+// The skin engine held by the program: the global ModuleLoader that loads the
+// engine image at start-up and keeps it until the process ends, and the one
+// call the program makes into it, "SkinH_AttachRes".
+#pragma once
+
+#include "skin/module_loader.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace pelizo::skin {
+
+// The global loader; it holds no image until loadSkinEngine.
+ModuleLoader& skinEngine();
+
+// Registers the host module the engine imports from, then loads the engine
+// image into the global loader (no import resolver). True when loaded.
+bool loadSkinEngine();
+
+// Calls "SkinH_AttachRes" of the loaded engine with the skin bytes, their
+// count, the password (a null pointer when empty) and the three integers, and
+// returns its result. 0 without a call when the engine holds no such export,
+// and 0 when the call faults.
+//
+// The engine reads the bytes and the password at 32-bit addresses: they are
+// handed to it as copies in low memory, which stay in place for the rest of
+// the run (equal skins share one copy), as the engine may keep the pointer.
+uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password = {}, uint32_t first = 0,
+                    uint32_t second = 0, uint32_t third = 0);
+
+} // namespace pelizo::skin

@@ -1,0 +1,77 @@
+#include "skin/skin_host.h"
+
+#include "skin/image_host.h"
+
+#include <mutex>
+
+namespace pelizo::skin {
+namespace {
+
+// The skin being built between Begin and Commit.
+struct PendingSkin {
+    SkinOutput output;
+    bool begun = false;
+    SkinApplier applier;
+};
+
+PendingSkin& pending()
+{
+    static PendingSkin skin;
+    return skin;
+}
+
+uint32_t begin(const uint32_t*)
+{
+    pending().output = {};
+    pending().begun = true;
+    return 1;
+}
+
+uint32_t setColour(const uint32_t* args)
+{
+    if (!pending().begun)
+        return 0;
+    pending().output.colours.emplace_back(args[0], args[1] & 0xFFFFFF);
+    return 1;
+}
+
+// The text is read from the engine's memory, and only when all of it lies
+// in memory the engine was given.
+uint32_t appendStyle(const uint32_t* args)
+{
+    const uint32_t length = args[1];
+    const uint8_t* text = length ? guestBytes(args[0], length) : nullptr;
+    if (!pending().begun || (length && !text))
+        return 0;
+    pending().output.styleSheet.append(reinterpret_cast<const char*>(text), length);
+    return 1;
+}
+
+uint32_t commit(const uint32_t*)
+{
+    if (!pending().begun)
+        return 0;
+    pending().begun = false;
+    const SkinOutput output = std::move(pending().output);
+    pending().output = {};
+    if (!pending().applier)
+        return 1;
+    return pending().applier(output) ? 1 : 0;
+}
+
+} // namespace
+
+void setSkinApplier(SkinApplier applier) { pending().applier = std::move(applier); }
+
+void registerSkinHost()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerHostModule("skinhost.dll", {{"SkinHost_Begin", 0, begin},
+                                            {"SkinHost_SetColour", 2, setColour},
+                                            {"SkinHost_AppendStyle", 2, appendStyle},
+                                            {"SkinHost_Commit", 0, commit}});
+    });
+}
+
+} // namespace pelizo::skin
