@@ -84,29 +84,37 @@ private:
         const uint64_t generation = host_detail::regionGeneration();
         if (generation == generation_)
             return true;
-        std::map<uint32_t, uint32_t> wanted;
+        std::map<uint32_t, host_detail::GuestRegion> wanted;
         for (const host_detail::GuestRegion& r : host_detail::guestRegions())
-            wanted.emplace(r.address, r.size);
+            wanted.emplace(r.address, r);
         for (auto it = mapped_.begin(); it != mapped_.end();) {
             const auto w = wanted.find(it->first);
-            if (w == wanted.end() || w->second != it->second) {
-                uc_mem_unmap(uc_.get(), it->first, it->second);
+            if (w == wanted.end() || w->second.serial != it->second.serial) {
+                forgetCode(it->second.address, it->second.size);
+                uc_mem_unmap(uc_.get(), it->second.address, it->second.size);
                 it = mapped_.erase(it);
             } else {
                 ++it;
             }
         }
-        for (const auto& [address, size] : wanted) {
+        for (const auto& [address, region] : wanted) {
             if (mapped_.count(address))
                 continue;
-            if (uc_mem_map_ptr(uc_.get(), address, size, UC_PROT_ALL, hostPointer(address)) != UC_ERR_OK)
+            if (uc_mem_map_ptr(uc_.get(), address, region.size, UC_PROT_ALL, hostPointer(address)) != UC_ERR_OK)
                 return false;
-            mapped_.emplace(address, size);
+            // New code may now sit where translated code of a released image was.
+            forgetCode(address, region.size);
+            mapped_.emplace(address, region);
         }
-        // New code may now sit where translated code of a released image was.
-        uc_ctl_flush_tlb(uc_.get());
         generation_ = generation;
         return true;
+    }
+
+    // Drops the translations of one range. Flushing them all instead costs
+    // tens of milliseconds each time.
+    void forgetCode(uint32_t address, uint32_t size)
+    {
+        uc_ctl_remove_cache(uc_.get(), uint64_t{address}, uint64_t{address} + size);
     }
 
     static void onTrap(uc_engine* uc, uint64_t address, uint32_t /*size*/, void* self)
@@ -145,7 +153,7 @@ private:
     }
 
     Engine uc_;
-    std::map<uint32_t, uint32_t> mapped_;
+    std::map<uint32_t, host_detail::GuestRegion> mapped_;
     uint64_t generation_ = 0;
     bool fault_ = false;
 };

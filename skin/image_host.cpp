@@ -100,6 +100,7 @@ enum class RegionKind { Image, Stack, Argument, Trap };
 struct Region {
     LowMapping memory;
     RegionKind kind;
+    uint64_t serial;
 };
 
 struct HostModule {
@@ -274,7 +275,7 @@ public:
     {
         std::vector<host_detail::GuestRegion> out;
         for (const auto& [address, r] : regions_)
-            out.push_back({address, r.memory.size()});
+            out.push_back({address, r.memory.size(), r.serial});
         return out;
     }
 
@@ -286,8 +287,7 @@ private:
     void addRegion(LowMapping memory, RegionKind kind)
     {
         const uint32_t address = memory.address();
-        regions_.emplace(address, Region{std::move(memory), kind});
-        ++generation_;
+        regions_.emplace(address, Region{std::move(memory), kind, ++generation_});
     }
 
     std::map<uint32_t, Region> regions_;

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev libpcre2-dev zlib1g-dev
   qt6-base-dev qt6-webengine-dev
+  libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
   xvfb xauth
 )

@@ -141,6 +141,23 @@ TEST_F(ModuleLoaderTest, EntryRefusingAttachIsDetachedAndTheLoadFails)
     EXPECT_EQ(liveAllocations(), liveBefore);
 }
 
+TEST_F(ModuleLoaderTest, AnotherImageAtTheSameAddressRunsItsOwnCode)
+{
+    // probe and refuse share their layout and preferred address; only their
+    // entry points' code differs. Nothing translated for the first may run
+    // for the second.
+    ModuleLoader loader;
+    ASSERT_TRUE(loader.load(probeImage()));
+    const uint32_t first = loader.baseAddress();
+    ASSERT_TRUE(loader.unload());
+    notes().clear();
+    EXPECT_FALSE(loader.load(refuseImage()));
+    EXPECT_EQ(notes(), (std::vector<uint32_t>{101, 100}));
+    ASSERT_TRUE(loader.load(probeImage()));
+    EXPECT_EQ(loader.baseAddress(), first);
+    loader.unload();
+}
+
 TEST_F(ModuleLoaderTest, RunawayEntryFailsTheLoad)
 {
     ModuleLoader loader;
