@@ -2,6 +2,7 @@
 
 #include "skin/host_kernel.h"
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 
 namespace pelizo::skin {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct EngineClose {
     void operator()(uc_engine* uc) const { uc_close(uc); }
@@ -45,7 +48,12 @@ public:
         uc_reg_write(uc_.get(), UC_X86_REG_ESP, &esp);
 
         fault_ = false;
-        const uc_err err = uc_emu_start(uc_.get(), address, sentinel, limits.microseconds, limits.instructions);
+        started_ = Clock::now();
+        hostTime_ = Clock::duration::zero();
+        timeLimit_ = std::chrono::microseconds(limits.microseconds);
+        // No timeout of the emulator's own: its clock would also count the
+        // time host routines take (applying a skin to every window).
+        const uc_err err = uc_emu_start(uc_.get(), address, sentinel, 0, limits.instructions);
         uint32_t eip = 0;
         uint32_t eax = 0;
         uc_reg_read(uc_.get(), UC_X86_REG_EIP, &eip);
@@ -71,6 +79,10 @@ private:
         uc_hook hook = 0;
         if (uc_hook_add(engine.get(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&GuestCpu::onTrap), this,
                         uint64_t{trap.address}, uint64_t{trap.address} + trap.size - 1)
+            != UC_ERR_OK)
+            return false;
+        // Every block, wherever it lies (begin > end means everywhere).
+        if (uc_hook_add(engine.get(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&GuestCpu::onBlock), this, 1, 0)
             != UC_ERR_OK)
             return false;
         uc_ = std::move(engine);
@@ -117,6 +129,16 @@ private:
         uc_ctl_remove_cache(uc_.get(), uint64_t{address}, uint64_t{address} + size);
     }
 
+    // The time limit counts the guest's own time only.
+    static void onBlock(uc_engine* uc, uint64_t /*address*/, uint32_t /*size*/, void* self)
+    {
+        auto* cpu = static_cast<GuestCpu*>(self);
+        if (Clock::now() - cpu->started_ - cpu->hostTime_ > cpu->timeLimit_) {
+            cpu->fault_ = true;
+            uc_emu_stop(uc);
+        }
+    }
+
     static void onTrap(uc_engine* uc, uint64_t address, uint32_t /*size*/, void* self)
     {
         auto* cpu = static_cast<GuestCpu*>(self);
@@ -138,8 +160,10 @@ private:
         if (target->argCount > 0)
             std::memcpy(args.data(), frame + 4, static_cast<size_t>(target->argCount) * 4);
         uint32_t result = 0;
+        const Clock::time_point hostStart = Clock::now();
         try {
             result = target->function(args.data());
+            cpu->hostTime_ += Clock::now() - hostStart;
         } catch (...) {
             // Nothing may unwind through the emulator.
             cpu->fault_ = true;
@@ -156,6 +180,9 @@ private:
     std::map<uint32_t, host_detail::GuestRegion> mapped_;
     uint64_t generation_ = 0;
     bool fault_ = false;
+    Clock::time_point started_;
+    Clock::duration hostTime_{};
+    Clock::duration timeLimit_{};
 };
 
 std::mutex cpuMutex;

@@ -10,6 +10,8 @@
 
 namespace pelizo::skin {
 
+// What one call may spend: instructions run, and time in the image (time in
+// host routines does not count).
 struct CallLimits {
     uint64_t instructions = 20'000'000;
     uint64_t microseconds = 2'000'000;
