@@ -27,7 +27,9 @@ endfunction()
 #               [DEPENDS headers...] [LIBS implib.a ...] [DEFINES X=1 ...])
 # Entry point DllMain (stdcall, three arguments); exports as the .def lists
 # them, written undecorated. libgcc supplies the few helpers that gcc may
-# call by itself (64-bit division, stack probes).
+# call by itself (64-bit division, stack probes); loops are not turned into
+# memset/memcpy calls, but a large structure copy still calls memcpy, which
+# the image's own sources must then define.
 function(pelizo_pe_dll)
   cmake_parse_arguments(ARG "" "OUTPUT;DEF" "SOURCES;DEPENDS;LIBS;DEFINES" ${ARGN})
   set(defines)
@@ -38,7 +40,7 @@ function(pelizo_pe_dll)
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${PELIZO_MINGW_GCC}
       -std=c11 -O2 -Wall -Wextra -ffreestanding -fno-stack-protector
-      -fno-asynchronous-unwind-tables -fno-ident ${defines}
+      -fno-asynchronous-unwind-tables -fno-ident -fno-tree-loop-distribute-patterns ${defines}
       -shared -nostdlib -s -o ${ARG_OUTPUT}
       ${ARG_SOURCES} ${ARG_DEF} ${ARG_LIBS} -lgcc
       -Wl,-e,_DllMain@12 -Wl,--kill-at -Wl,--dynamicbase -Wl,--enable-reloc-section

@@ -112,7 +112,8 @@ private:
         for (const auto& [address, region] : wanted) {
             if (mapped_.count(address))
                 continue;
-            if (uc_mem_map_ptr(uc_.get(), address, region.size, UC_PROT_ALL, hostPointer(address)) != UC_ERR_OK)
+            const uint32_t protection = region.writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC;
+            if (uc_mem_map_ptr(uc_.get(), address, region.size, protection, hostPointer(address)) != UC_ERR_OK)
                 return false;
             // New code may now sit where translated code of a released image was.
             forgetCode(address, region.size);

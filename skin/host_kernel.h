@@ -66,6 +66,7 @@ struct GuestRegion {
     uint32_t address = 0;
     uint32_t size = 0;
     uint64_t serial = 0; // new for every mapping, even one at the same address
+    bool writable = true; // the trap page is not
 };
 
 // Every region the guest may touch, and a number that changes whenever that

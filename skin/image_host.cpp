@@ -275,7 +275,7 @@ public:
     {
         std::vector<host_detail::GuestRegion> out;
         for (const auto& [address, r] : regions_)
-            out.push_back({address, r.memory.size(), r.serial});
+            out.push_back({address, r.memory.size(), r.serial, r.kind != RegionKind::Trap});
         return out;
     }
 
