@@ -2,6 +2,7 @@
 
 #include "skin/host_kernel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@ namespace pelizo::skin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr Clock::duration kHostAllowance = std::chrono::seconds(10);
 
 struct EngineClose {
     void operator()(uc_engine* uc) const { uc_close(uc); }
@@ -130,11 +132,14 @@ private:
         uc_ctl_remove_cache(uc_.get(), uint64_t{address}, uint64_t{address} + size);
     }
 
-    // The time limit counts the guest's own time only.
+    // The time limit counts the guest's own time, and host routines' time
+    // beyond kHostAllowance, so that an image calling a slow routine over
+    // and over still ends.
     static void onBlock(uc_engine* uc, uint64_t /*address*/, uint32_t /*size*/, void* self)
     {
         auto* cpu = static_cast<GuestCpu*>(self);
-        if (Clock::now() - cpu->started_ - cpu->hostTime_ > cpu->timeLimit_) {
+        const Clock::duration excused = std::min<Clock::duration>(cpu->hostTime_, kHostAllowance);
+        if (Clock::now() - cpu->started_ - excused > cpu->timeLimit_) {
             cpu->fault_ = true;
             uc_emu_stop(uc);
         }

@@ -11,7 +11,7 @@
 namespace pelizo::skin {
 
 // What one call may spend: instructions run, and time in the image (time in
-// host routines does not count).
+// host routines counts only beyond its first 10 seconds).
 struct CallLimits {
     uint64_t instructions = 20'000'000;
     uint64_t microseconds = 2'000'000;

@@ -7,6 +7,11 @@
 namespace pelizo::skin {
 namespace {
 
+// Far beyond any real skin: a call that would go past them adds nothing and
+// answers 0, so no image can make the host hold unbounded memory.
+constexpr size_t kMaxColours = 4096;
+constexpr size_t kMaxStyleSheet = 4 * 1024 * 1024;
+
 // The skin being built between Begin and Commit.
 struct PendingSkin {
     SkinOutput output;
@@ -29,7 +34,7 @@ uint32_t begin(const uint32_t*)
 
 uint32_t setColour(const uint32_t* args)
 {
-    if (!pending().begun)
+    if (!pending().begun || pending().output.colours.size() >= kMaxColours)
         return 0;
     pending().output.colours.emplace_back(args[0], args[1] & 0xFFFFFF);
     return 1;
@@ -41,7 +46,7 @@ uint32_t appendStyle(const uint32_t* args)
 {
     const uint32_t length = args[1];
     const uint8_t* text = length ? guestBytes(args[0], length) : nullptr;
-    if (!pending().begun || (length && !text))
+    if (!pending().begun || (length && !text) || pending().output.styleSheet.size() + length > kMaxStyleSheet)
         return 0;
     pending().output.styleSheet.append(reinterpret_cast<const char*>(text), length);
     return 1;
