@@ -26,6 +26,10 @@ using Engine = std::unique_ptr<uc_engine, EngineClose>;
 // Guest addresses are host addresses: the regions are mapped by pointer.
 class GuestCpu {
 public:
+    // The host is set up first, so that it is torn down after the emulator
+    // that maps its memory.
+    GuestCpu() { host_detail::trapArea(); }
+
     std::optional<uint32_t> call(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits)
     {
         if (!ready() || !syncMemory())

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 
 using namespace pelizo::skin;
@@ -22,6 +23,8 @@ struct Patch {
     const char* name;
     std::function<void(PeFile&)> apply;
 };
+
+void PrintTo(const Patch& patch, std::ostream* out) { *out << patch.name; }
 
 // Offsets of the engine's structures in the file.
 uint32_t firstSection(const PeFile& f) { return f.section(0); }
