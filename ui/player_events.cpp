@@ -3,10 +3,39 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "browser/binding.h"
+#include "browser/window_handles.h"
+#include "ui/player_window.h"
 
 namespace pelizo {
+namespace {
 
-void onBrowserCreated(browser::Browser& browser) { appState().browserWindowHandle = browser.GetWindowHandle(); }
+// The player window a browser lives in, if any.
+PlayerWindow* playerOf(browser::Browser& browser)
+{
+    QWidget* view = browser::widgetOfHandle(browser.GetWindowHandle());
+    return view ? qobject_cast<PlayerWindow*>(view->window()) : nullptr;
+}
+
+} // namespace
+
+void onBrowserCreated(browser::Browser& browser)
+{
+    appState().browserWindowHandle = browser.GetWindowHandle();
+    if (PlayerWindow* player = playerOf(browser))
+        player->setBrowserHandle(browser.GetWindowHandle());
+}
+
+void onLoadProgress(browser::Browser& browser, int progress)
+{
+    if (PlayerWindow* player = playerOf(browser))
+        player->showPageLoading(progress);
+}
+
+void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error)
+{
+    if (PlayerWindow* player = playerOf(browser))
+        player->showPageLoadEnd(end, error);
+}
 
 int onNewWindow(browser::Browser& browser, const std::string& target)
 {
@@ -43,7 +72,7 @@ int onFrameEvent(browser::BrowserFrame& frame)
 
 void installPlayerRoutines()
 {
-    browser::browserEvents().setPlayerRoutines({onNewWindow, onBrowserCreated, onFrameEvent});
+    browser::browserEvents().setPlayerRoutines({onNewWindow, onBrowserCreated, onFrameEvent, onLoadProgress, onLoadEnd});
 }
 
 } // namespace pelizo
