@@ -63,9 +63,9 @@ void MainWindow::buildDetailsPage(QWidget* page)
 
     // At the page's right edge, inside the tab control's frame (the page is
     // 739 wide), so the list's border and scroll bar show whole.
-    transparentLabel(page, "透明标签2", {646, 16, 90, 16}, QStringLiteral("双击集数播放"));
+    transparentLabel(page, "透明标签2", {648, 16, 90, 16}, QStringLiteral("双击集数播放"));
 
-    episodeList_ = reportList(page, "超级列表框_剧集", {644, 40, 93, 216}, {}, {65, 0});
+    episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
 
     connect(sourceCombo_, &QComboBox::activated, this, &MainWindow::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEpisodeDoubleClicked);
