@@ -5,36 +5,45 @@
 #include "browser/binding.h"
 #include "browser/window_handles.h"
 #include "ui/player_window.h"
+#include "ui/ui_thread.h"
 
 namespace pelizo {
 namespace {
 
-// The player window a browser lives in, if any.
-PlayerWindow* playerOf(browser::Browser& browser)
+// Shows something on the player window that a browser lives in, if any. The
+// window is touched only on the user-interface thread, whichever thread the
+// library raises its events on.
+void onPlayerOf(browser::Browser& browser, std::function<void(PlayerWindow&)> show)
 {
-    QWidget* view = browser::widgetOfHandle(browser.GetWindowHandle());
-    return view ? qobject_cast<PlayerWindow*>(view->window()) : nullptr;
+    const int handle = browser.GetWindowHandle();
+    auto run = [handle, show = std::move(show)] {
+        QWidget* view = browser::widgetOfHandle(handle);
+        if (auto* player = view ? qobject_cast<PlayerWindow*>(view->window()) : nullptr)
+            show(*player);
+    };
+    if (onUiThread())
+        run();
+    else
+        postToUi(std::move(run));
 }
 
 } // namespace
 
 void onBrowserCreated(browser::Browser& browser)
 {
-    appState().browserWindowHandle = browser.GetWindowHandle();
-    if (PlayerWindow* player = playerOf(browser))
-        player->setBrowserHandle(browser.GetWindowHandle());
+    const int handle = browser.GetWindowHandle();
+    appState().browserWindowHandle = handle;
+    onPlayerOf(browser, [handle](PlayerWindow& player) { player.setBrowserHandle(handle); });
 }
 
 void onLoadProgress(browser::Browser& browser, int progress)
 {
-    if (PlayerWindow* player = playerOf(browser))
-        player->showPageLoading(progress);
+    onPlayerOf(browser, [progress](PlayerWindow& player) { player.showPageLoading(progress); });
 }
 
 void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error)
 {
-    if (PlayerWindow* player = playerOf(browser))
-        player->showPageLoadEnd(end, error);
+    onPlayerOf(browser, [end, error](PlayerWindow& player) { player.showPageLoadEnd(end, error); });
 }
 
 int onNewWindow(browser::Browser& browser, const std::string& target)
