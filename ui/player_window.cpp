@@ -51,13 +51,14 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     connect(next_, &QPushButton::clicked, this, &PlayerWindow::nextEpisode);
     connect(openList_, &QPushButton::clicked, this, &PlayerWindow::openEpisodePanel);
 
-    // Along the bottom of the tool row, under the controls, while a page loads.
+    // Along the bottom of the tool row, under the controls, while a page
+    // loads; its pale track shows even before the first progress.
     loadProgress_ = new QProgressBar(this);
     loadProgress_->setObjectName(QStringLiteral("加载进度"));
     loadProgress_->setGeometry(0, 22, width() - 2, 3);
     loadProgress_->setRange(0, 100);
     loadProgress_->setTextVisible(false);
-    loadProgress_->setStyleSheet(QStringLiteral("QProgressBar { border: 0; background: transparent; }"
+    loadProgress_->setStyleSheet(QStringLiteral("QProgressBar { border: 0; background: #a9c9ef; }"
                                                 "QProgressBar::chunk { background: #1f7ae0; }"));
     loadProgress_->hide();
     loadLimit_ = new QTimer(this);
@@ -197,8 +198,11 @@ void PlayerWindow::fitBrowser()
 
 void PlayerWindow::showPageLoading(int progress)
 {
-    if (progress == 0 || loadProgress_->isHidden())
+    if (progress == 0 || loadProgress_->isHidden()) {
+        // A new page: what the hint said about the one before is over.
         loadLimit_->start(gLoadTimeLimitMs);
+        showHint(QString::fromUtf8(kHintText), QString());
+    }
     loadProgress_->setValue(progress);
     loadProgress_->show();
 }

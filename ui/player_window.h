@@ -46,7 +46,7 @@ public:
     // What the browser is doing, from its load events: a thin bar in the
     // tool row while a page loads; a page that fails, or does not answer
     // within the load time limit, turns the hint into a one-line notice
-    // pointing to another line, and a page that loads turns it back.
+    // pointing to another line, until the next page starts loading.
     void showPageLoading(int progress);
     void showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error);
     static void setLoadTimeLimit(int milliseconds);
