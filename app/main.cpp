@@ -4,6 +4,7 @@
 #include "app/timings.h"
 #include "browser/binding.h"
 #include "browser/webengine_library.h"
+#include "ui/application.h"
 #include "ui/player_events.h"
 #include "ui/main_window.h"
 #include "ui/ui_thread.h"
@@ -31,8 +32,7 @@ int main(int argc, char** argv)
     pelizo::installPlayerRoutines();
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("pelizo");
-    QApplication::setApplicationDisplayName(QStringLiteral("全网Pelizo"));
+    pelizo::setUpApplication(app);
     // The main window is hidden while other windows stand alone; the program
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);

@@ -24,6 +24,14 @@ std::string textArg(const std::vector<Arg>& args, size_t index)
     return text ? *text : std::string();
 }
 
+std::int64_t integerArg(const std::vector<Arg>& args, size_t index)
+{
+    if (index >= args.size())
+        return 0;
+    const auto* value = std::get_if<std::int64_t>(&args[index]);
+    return value ? *value : 0;
+}
+
 } // namespace
 
 std::int64_t BrowserEventHandler::raise(int position, const std::vector<Arg>& args)
@@ -32,6 +40,17 @@ std::int64_t BrowserEventHandler::raise(int position, const std::vector<Arg>& ar
     case 1:
         if (auto* commandLine = argAs<BrowserCommandLine>(args, 0))
             onCommandLine(*commandLine);
+        return 0;
+    case 4:
+        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onLoadProgress)
+            routines_.onLoadProgress(*browser, static_cast<int>(integerArg(args, 1)));
+        return 0;
+    case 5:
+        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onLoadEnd) {
+            const std::int64_t end = integerArg(args, 1);
+            routines_.onLoadEnd(*browser, end == Loaded || end == LoadStopped ? static_cast<LoadEnd>(end) : LoadFailed,
+                                textArg(args, 2));
+        }
         return 0;
     case 9:
         if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onNewWindow)

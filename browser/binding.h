@@ -23,11 +23,19 @@ struct BrowserSettings {
 // position (1 to 23); the answer goes back to the library.
 class BrowserEventHandler {
 public:
-    // The player's routines behind events 9, 10 and 17.
+    // How a page's load ended (event 5).
+    enum LoadEnd : std::int64_t { LoadFailed = 0, Loaded = 1, LoadStopped = 2 };
+
+    // The player's routines behind events 9, 10 and 17, and behind the two
+    // load events through which it shows what the browser is doing: 4, a
+    // browser's main page loading (progress 0 to 100), and 5, its load ended
+    // (how, and the engine's text for a failure).
     struct PlayerRoutines {
         std::function<int(Browser& browser, const std::string& target)> onNewWindow;
         std::function<void(Browser& browser)> onBrowserCreated;
         std::function<int(BrowserFrame& frame)> onFrameEvent;
+        std::function<void(Browser& browser, int progress)> onLoadProgress;
+        std::function<void(Browser& browser, LoadEnd end, const std::string& error)> onLoadEnd;
     };
 
     std::int64_t raise(int position, const std::vector<Arg>& args);

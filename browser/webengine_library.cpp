@@ -1,8 +1,7 @@
 #include "browser/webengine_library.h"
 
-#include "app/timings.h"
 #include "browser/window_handles.h"
-#include "ui/qt_text.h"
+#include "qtbridge/qt_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +11,7 @@
 #include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -233,10 +233,12 @@ std::int64_t WebEngineLibrary::createBrowser(const std::string& address, int par
     BrowserObject& object = browsers_[handle];
     object.view = view;
     object.windowHandle = windowHandleOf(view);
-    QObject::connect(view, &QWebEngineView::loadStarted, view, [this, handle] { browsers_[handle].loading = true; });
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [this, handle](bool) {
-        browsers_[handle].loading = false;
-        reportSinceEpisodeChosen("parse page loaded");
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view, [this, handle](const QWebEngineLoadingInfo& info) {
+        loadingChanged(handle, info);
+    });
+    QObject::connect(page, &QWebEnginePage::loadProgress, view, [this, handle](int progress) {
+        if (browsers_[handle].loading)
+            raiseLoadEvent(handle, 4, {std::int64_t{progress}, std::int64_t{0}});
     });
     view->show();
     view->load(urlOf(address));
@@ -248,6 +250,48 @@ std::int64_t WebEngineLibrary::createBrowser(const std::string& address, int par
         handler_->raise(10, {static_cast<Wrapper*>(&browser)});
     });
     return handle;
+}
+
+void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadingInfo& info)
+{
+    BrowserObject& object = browsers_[handle];
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        object.loading = true;
+        raiseLoadEvent(handle, 4, {std::int64_t{0}, std::int64_t{0}});
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        object.loading = false;
+        raiseLoadEvent(handle, 5, {std::int64_t{BrowserEventHandler::Loaded}, std::string()});
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        object.loading = false;
+        raiseLoadEvent(handle, 5, {std::int64_t{BrowserEventHandler::LoadStopped}, std::string()});
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        object.loading = false;
+        // Refused, unreachable, or an answer with an error status: the
+        // engine's own error name, or the status code.
+        const std::string error = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                                      ? "HTTP " + std::to_string(info.errorCode())
+                                      : fromQt(info.errorString());
+        raiseLoadEvent(handle, 5, {std::int64_t{BrowserEventHandler::LoadFailed}, error});
+        return;
+    }
+    }
+}
+
+void WebEngineLibrary::raiseLoadEvent(std::int64_t handle, int position, std::vector<Arg> rest)
+{
+    raiseLater([this, handle, position, rest = std::move(rest)] {
+        if (!handler_ || !viewOf(handle))
+            return;
+        Browser browser;
+        browser.setHandle(handle);
+        std::vector<Arg> args{static_cast<Wrapper*>(&browser)};
+        args.insert(args.end(), rest.begin(), rest.end());
+        handler_->raise(position, args);
+    });
 }
 
 void WebEngineLibrary::newWindowRequested(std::int64_t browserHandle, const std::string& target)

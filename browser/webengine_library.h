@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -46,6 +47,9 @@ private:
     void basisInterface(const BrowserSettings& settings, BrowserEventHandler* handler);
     void startEngine(const BrowserSettings& settings);
     std::int64_t createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height);
+    // Events 4 and 5: the main page's progress and the end of its load.
+    void loadingChanged(std::int64_t browser, const QWebEngineLoadingInfo& info);
+    void raiseLoadEvent(std::int64_t browser, int position, std::vector<Arg> rest);
     std::int64_t frameHandle(std::int64_t browser, const std::string& name, bool isMain);
     QWebEngineView* viewOf(std::int64_t browser) const;
     const FrameObject* frameOf(std::int64_t frame) const;

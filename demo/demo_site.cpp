@@ -2,10 +2,12 @@
 
 #include "demo/catalogue.h"
 #include "demo/catalogue_pages.h"
+#include "demo/media.h"
 #include "demo/parse_pages.h"
 #include "demo/png_image.h"
 #include "net/codepage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pelizo::demo {
@@ -110,6 +112,54 @@ std::string parseTarget(const std::string& query)
     return at == std::string::npos ? std::string() : percentDecode(query.substr(at + 4));
 }
 
+// A video with the byte ranges media players ask for: one range of the form
+// "bytes=first-last", "bytes=first-" or "bytes=-suffix". Anything else gets
+// the whole file; a range beyond its end gets 416.
+HttpResponse videoAnswer(std::string_view bytes, const std::string& range)
+{
+    HttpResponse r;
+    r.headers = {{"Content-Type", "video/mp4"}, {"Accept-Ranges", "bytes"}};
+    const size_t size = bytes.size();
+    size_t first = 0;
+    size_t last = size == 0 ? 0 : size - 1;
+    bool partial = false;
+    const std::string unit = "bytes=";
+    if (startsWith(range, unit) && range.find(',') == std::string::npos) {
+        const std::string spec = range.substr(unit.size());
+        const auto dash = spec.find('-');
+        const std::string from = dash == std::string::npos ? std::string() : spec.substr(0, dash);
+        const std::string to = dash == std::string::npos ? std::string() : spec.substr(dash + 1);
+        const auto digits = [](const std::string& t) {
+            return !t.empty() && t.size() <= 12 && t.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (digits(from) && (to.empty() || digits(to)) && (to.empty() || std::stoull(to) >= std::stoull(from))) {
+            partial = true;
+            first = static_cast<size_t>(std::stoull(from));
+            if (!to.empty())
+                last = std::min(last, static_cast<size_t>(std::stoull(to)));
+        } else if (from.empty() && digits(to) && std::stoull(to) > 0) {
+            partial = true;
+            first = size - std::min(size, static_cast<size_t>(std::stoull(to)));
+        }
+    }
+    if (partial && first >= size) {
+        r.status = 416;
+        r.reason = "Range Not Satisfiable";
+        r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return r;
+    }
+    if (partial) {
+        r.status = 206;
+        r.reason = "Partial Content";
+        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/"
+                                                    + std::to_string(size));
+        r.body.assign(bytes.substr(first, last - first + 1));
+    } else {
+        r.body.assign(bytes);
+    }
+    return r;
+}
+
 std::string configFile(const DemoOptions& options, const std::string& parseHost)
 {
     std::string text = "全网Pelizo 演示配置文件\r\n解析接口：\r\n";
@@ -212,6 +262,10 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         if (label == platform.key && startsWith(path, "/play/"))
             return page(simplePage(platform.name + " 播放页",
                                    "<p>这是" + platform.name + "的演示播放页：" + escapeHtml(path) + "</p>"));
+    if (label == "jx" && startsWith(path, "/media/")) {
+        const std::string_view video = demoVideo(path.substr(7));
+        return video.empty() ? notFound() : videoAnswer(video, request.header("Range"));
+    }
     if (label == "jx" && startsWith(path, "/jiexi/")) {
         const std::string service = path.substr(7);
         // Parse services answer afresh every time: nothing is cached.

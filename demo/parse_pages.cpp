@@ -14,6 +14,7 @@ std::string scriptString(const std::string& text)
         case '<': out += "\\u003c"; break;
         case '>': out += "\\u003e"; break;
         case '&': out += "\\u0026"; break;
+        case '@': out += "\\u0040"; break; // no placeholder can come in with it
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         default:
@@ -30,12 +31,19 @@ std::string scriptString(const std::string& text)
     return out + "\"";
 }
 
+// The page of a parse service: the video with the service's name and the
+// episode over it, and a control bar of its own (play, clock, progress,
+// full screen).
 const char* const kPlayerPage = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>@TITLE@</title>
 <style>
 html, body { margin: 0; height: 100%; background: #0b0d12; color: #e8e8e8; font-family: "Noto Sans CJK SC", sans-serif; overflow: hidden; }
 #stage { position: relative; width: 100%; height: 100%; background: #000; }
-#stage canvas { width: 100%; height: 100%; display: block; }
+#stage video { width: 100%; height: 100%; display: block; object-fit: contain; background: #000; }
+.caption { position: absolute; left: 0; right: 0; text-align: center; text-shadow: 0 1px 3px #000; pointer-events: none; }
+#service { top: 18px; font-size: 28px; font-weight: bold; }
+#episode { bottom: 52px; font-size: 16px; }
+#notice { top: 45%; font-size: 18px; color: #ffb347; }
 #bar { position: absolute; left: 0; right: 0; bottom: 0; height: 38px; display: flex; align-items: center; gap: 12px;
        padding: 0 12px; background: rgba(0, 0, 0, .55); }
 #bar button { background: #1f7ae0; color: #fff; border: 0; border-radius: 3px; padding: 5px 12px; cursor: pointer; }
@@ -45,43 +53,68 @@ html, body { margin: 0; height: 100%; background: #0b0d12; color: #e8e8e8; font-
 </style></head>
 <body>
 <div id="stage">
-  <canvas id="screen" width="960" height="540"></canvas>
-  <div id="bar"><button id="play">暂停</button><span id="clock">00:00 / 00:30</span>
+  <video id="video" autoplay playsinline @LOOP@></video>
+  <div id="service" class="caption"></div>
+  <div id="episode" class="caption"></div>
+  <div id="notice" class="caption"></div>
+  <div id="bar"><button id="play">暂停</button><span id="clock">00:00 / --:--</span>
     <div id="progress"><div></div></div><button id="full">全屏</button></div>
   @FRAME@
 </div>
 <script>
 (function () {
-  var service = @SERVICE@, episode = @EPISODE@, length = 30;
-  var canvas = document.getElementById('screen'), g = canvas.getContext('2d');
-  var playing = true, played = 0, last = performance.now();
-  var state = window.demoPlayback = { service: service, episode: episode, playing: true, seconds: 0 };
-  function two(n) { return (n < 10 ? '0' : '') + n; }
-  function frame(now) {
-    if (playing) played = (played + (now - last) / 1000) % length;
-    last = now;
-    state.seconds = played; state.playing = playing;
-    var w = canvas.width, h = canvas.height, t = played / length;
-    var sky = g.createLinearGradient(0, 0, w, h);
-    sky.addColorStop(0, 'hsl(' + Math.round(360 * t) + ', 55%, 28%)');
-    sky.addColorStop(1, 'hsl(' + Math.round(360 * t + 120) % 360 + ', 60%, 14%)');
-    g.fillStyle = sky; g.fillRect(0, 0, w, h);
-    for (var i = 0; i < 6; i++) {
-      var a = played * (0.4 + i * 0.13) + i;
-      g.beginPath();
-      g.arc(w / 2 + Math.cos(a) * (140 + i * 30), h / 2 + Math.sin(a * 1.3) * (90 + i * 12), 18 + i * 4, 0, Math.PI * 2);
-      g.fillStyle = 'hsla(' + (i * 60 + played * 20) % 360 + ', 80%, 60%, .8)'; g.fill();
+  var service = @SERVICE@, episode = @EPISODE@;
+  var video = document.getElementById('video');
+  var notice = document.getElementById('notice');
+  document.getElementById('service').textContent = service;
+  document.getElementById('episode').textContent = '正在播放：' + episode;
+  video.volume = 0.5;
+
+  // Like players built on streaming libraries: the fragmented file arrives
+  // in byte ranges and each piece is appended to the MediaSource buffer.
+  function stream(url, type) {
+    if (!window.MediaSource || !MediaSource.isTypeSupported(type)) {
+      notice.textContent = '此浏览器不支持 ' + type;
+      return;
     }
-    g.fillStyle = '#fff'; g.font = 'bold 34px "Noto Sans CJK SC", sans-serif'; g.textAlign = 'center';
-    g.fillText(service, w / 2, 70);
-    g.font = '18px "Noto Sans CJK SC", sans-serif';
-    g.fillText('正在播放：' + episode, w / 2, h - 70);
-    document.getElementById('clock').textContent = '00:' + two(Math.floor(played)) + ' / 00:' + two(length);
-    document.querySelector('#progress div').style.width = (100 * t) + '%';
-    requestAnimationFrame(frame);
+    var source = new MediaSource();
+    video.src = URL.createObjectURL(source);
+    source.addEventListener('sourceopen', function () {
+      URL.revokeObjectURL(video.src);
+      var buffer = source.addSourceBuffer(type), piece = 128 * 1024, at = 0, size = -1;
+      function next() {
+        if (size >= 0 && at >= size) { source.endOfStream(); return; }
+        fetch(url, { headers: { Range: 'bytes=' + at + '-' + (at + piece - 1) } }).then(function (answer) {
+          if (!answer.ok) throw new Error(answer.status);
+          var range = /\/(\d+)$/.exec(answer.headers.get('Content-Range') || '');
+          return answer.arrayBuffer().then(function (bytes) {
+            size = range ? +range[1] : at + bytes.byteLength;
+            at += bytes.byteLength;
+            buffer.appendBuffer(bytes);
+          });
+        }).catch(function () { notice.textContent = '视频加载失败'; source.endOfStream('network'); });
+      }
+      buffer.addEventListener('updateend', next);
+      next();
+    }, { once: true });
   }
-  requestAnimationFrame(frame);
-  document.getElementById('play').onclick = function () { playing = !playing; this.textContent = playing ? '暂停' : '播放'; };
+  @SOURCE@
+
+  function clock(t) {
+    if (!isFinite(t)) return '--:--';
+    t = Math.floor(t);
+    return (t < 600 ? '0' : '') + Math.floor(t / 60) + ':' + (t % 60 < 10 ? '0' : '') + t % 60;
+  }
+  video.addEventListener('timeupdate', function () {
+    document.getElementById('clock').textContent = clock(video.currentTime) + ' / ' + clock(video.duration);
+    var part = isFinite(video.duration) && video.duration > 0 ? video.currentTime / video.duration : 0;
+    document.querySelector('#progress div').style.width = (100 * part) + '%';
+  });
+  video.addEventListener('error', function () { notice.textContent = '视频无法播放'; });
+  var play = document.getElementById('play');
+  play.onclick = function () { if (video.paused) video.play(); else video.pause(); };
+  video.addEventListener('play', function () { play.textContent = '暂停'; });
+  video.addEventListener('pause', function () { play.textContent = '播放'; });
   document.getElementById('full').onclick = function () {
     if (document.fullscreenElement) document.exitFullscreen(); else document.getElementById('stage').requestFullscreen();
   };
@@ -90,6 +123,22 @@ html, body { margin: 0; height: 100%; background: #0b0d12; color: #e8e8e8; font-
 </script>
 </body></html>
 )HTML";
+
+// Text for an HTML element's content.
+std::string htmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '@': out += "&#64;"; break; // no placeholder can come in with it
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
@@ -104,9 +153,15 @@ std::string parseServicePage(const std::string& service, const std::string& targ
     std::string title = "演示解析线路 " + service.substr(0, service.find('.'));
     std::string frame;
     std::string extra;
+    // The plain MP4, played as the file arrives and from the start again.
+    std::string source = "video.src = '/media/demo.mp4';";
+    std::string loop = "loop";
     if (service == "2.html") {
-        // Like services that hand over to the platform's own page in a new window.
-        extra = "setTimeout(function () { window.open(episode, '_blank'); }, 300);";
+        // Through MediaSource, then, once the preview has played, a hand-over
+        // to the platform's own page in a new window, as some services do.
+        source = "stream('/media/demo-fragmented.mp4', 'video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"');";
+        loop.clear();
+        extra = "video.addEventListener('ended', function () { window.open(episode, '_blank'); });";
     } else if (service == "3.html") {
         // A frame whose name asks the player for its fallback service.
         frame = "<iframe id=\"side\" name=\"player&__dfp=demo\" src=\"/jiexi/frame.html\"></iframe>";
@@ -114,8 +169,10 @@ std::string parseServicePage(const std::string& service, const std::string& targ
         title = "内置解析服务";
     }
     std::string page = kPlayerPage;
-    replaceAll(page, "@TITLE@", title);
+    replaceAll(page, "@TITLE@", htmlText(title));
+    replaceAll(page, "@LOOP@", loop);
     replaceAll(page, "@FRAME@", frame);
+    replaceAll(page, "@SOURCE@", source);
     replaceAll(page, "@EXTRA@", extra);
     replaceAll(page, "@SERVICE@", scriptString(title));
     replaceAll(page, "@EPISODE@", scriptString(target));

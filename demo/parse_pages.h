@@ -1,6 +1,7 @@
-// The demo parse services: pages that "play" an episode address on a canvas
-// video, in the ways real parse services behave (one opens a pop-up, one
-// carries a frame that asks for the fallback).
+// The demo parse services: pages that play a test video for an episode
+// address, in the ways real parse services behave (one streams it through
+// MediaSource and then opens a pop-up, one carries a frame that asks for the
+// fallback).
 #pragma once
 
 #include <string>

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelizo needs to build, test and run, when any is
 # missing. Run as root. Without a CJK font every Chinese text shows as empty
-# boxes; Xvfb gives a display where there is none.
+# boxes; Qt's translations give its own buttons (确定, 取消) in Chinese; Xvfb
+# gives a display where there is none.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev libpcre2-dev zlib1g-dev
-  qt6-base-dev qt6-webengine-dev
+  qt6-base-dev qt6-webengine-dev qt6-translations-l10n
   libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
   xvfb xauth

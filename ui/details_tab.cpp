@@ -2,13 +2,13 @@
 // source-chosen routine that builds the episode list.
 #include "app/app_state.h"
 #include "net/download.h"
+#include "qtbridge/qt_text.h"
 #include "ui/controls.h"
 #include "ui/detail_texts.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
-#include "ui/player_window.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
+#include "ui/player_window.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>
@@ -61,9 +61,11 @@ void MainWindow::buildDetailsPage(QWidget* page)
     transparentLabel(page, "透明标签_来源", {212, 268, 40, 20}, QStringLiteral("来源："));
     sourceCombo_ = placed<QComboBox>(page, "组合框_来源", {252, 268, 75, 20});
 
-    transparentLabel(page, "透明标签2", {652, 16, 90, 16}, QStringLiteral("双击集数播放"));
+    // At the page's right edge, inside the tab control's frame (the page is
+    // 739 wide), so the list's border and scroll bar show whole.
+    transparentLabel(page, "透明标签2", {648, 16, 90, 16}, QStringLiteral("双击集数播放"));
 
-    episodeList_ = reportList(page, "超级列表框_剧集", {650, 40, 93, 216}, {}, {65, 0});
+    episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
 
     connect(sourceCombo_, &QComboBox::activated, this, &MainWindow::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEpisodeDoubleClicked);

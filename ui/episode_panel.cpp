@@ -52,6 +52,19 @@ EpisodePanelWindow::EpisodePanelWindow(PlayerWindow* player) : QWidget(player, Q
     }
     resize(width(), player->height() - 30);
     container_->resize(container_->width(), height() - 20);
+    if (const QTreeWidget* episodes = player->episodes())
+        markPlaying(episodes->indexOfTopLevelItem(episodes->currentItem()) + 1);
+}
+
+void EpisodePanelWindow::markPlaying(int number)
+{
+    for (auto* label : page_->findChildren<EpisodeNumberLabel*>()) {
+        const bool playing = label->property("tag").toInt() == number;
+        if (label->property("playing").toBool() == playing)
+            continue;
+        label->setProperty("playing", playing);
+        label->setStyleSheet(playing ? QStringLiteral("background: #1f7ae0; color: white; font-weight: bold;") : QString());
+    }
 }
 
 EpisodeNumberLabel* EpisodePanelWindow::numberLabel(int number) const

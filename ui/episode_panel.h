@@ -30,6 +30,9 @@ public:
     explicit EpisodePanelWindow(PlayerWindow* player);
 
     EpisodeNumberLabel* numberLabel(int number) const;
+    // Marks the number of the episode playing (property "playing") and
+    // unmarks the others.
+    void markPlaying(int number);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

@@ -3,11 +3,11 @@
 #include "app/app_state.h"
 #include "app/timings.h"
 #include "net/download.h"
+#include "qtbridge/qt_text.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>

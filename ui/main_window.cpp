@@ -4,13 +4,13 @@
 #include "app/remote_config.h"
 #include "app/settings.h"
 #include "app/timings.h"
+#include "qtbridge/qt_text.h"
 #include "skin/row_height.h"
 #include "ui/controls.h"
 #include "ui/button_art.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -76,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         pages[i]->setObjectName(QString::fromUtf8(pageTitles[i]));
         tabs_->addTab(pages[i], QString::fromUtf8(pageTitles[i]));
     }
+    fitTabBar(873);
     buildTitleStrip();
     buildLibraryPage(pages[0]);
     buildDetailsPage(pages[1]);
@@ -85,6 +87,18 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+int MainWindow::tabBarRoom() const { return tabs_->tabBar()->sizeHint().height(); }
+
+void MainWindow::fitTabBar(int windowHeight)
+{
+    // The tab bar takes room of its own above the pages: the window and the
+    // tab control grow by its height, so that every page keeps the height its
+    // controls are placed in (the fifth row of tiles ends 6 px above the
+    // bottom of the library page).
+    tabs_->resize(743, 825 + tabBarRoom());
+    resize(745, windowHeight + tabBarRoom());
+}
 
 void MainWindow::buildTitleStrip()
 {
@@ -153,6 +167,7 @@ bool MainWindow::runCreatedHandler()
     if (startupHooks().attachSkin)
         startupHooks().attachSkin();
     tabs_->setCurrentIndex(0);
+    fitTabBar(873); // the skin may have changed the tab bar's height
     setListRowHeight(episodeList_, 20);
 
     const std::string configUrl = currentSettings().configUrl;
@@ -198,19 +213,19 @@ void MainWindow::onPageChanged(int index)
     switch (index) {
     case 0:
         tabs_->move(tabs_->x(), 48);
-        resize(745, 873);
+        fitTabBar(873);
         break;
     case 1:
         tabs_->move(tabs_->x(), 48);
-        resize(745, 400);
+        fitTabBar(400);
         episodeList_->setFocus();
         break;
     case 2:
         tabs_->move(tabs_->x(), 48);
-        resize(745, 400);
+        fitTabBar(400);
         break;
     default:
-        resize(745, 400);
+        fitTabBar(400);
         break;
     }
     if (isMinimized() || isMaximized())

@@ -61,6 +61,9 @@ public:
     void onSourceChosen();
 
     QTabWidget* tabs() const { return tabs_; }
+    // The height of the tab control's tab bar, by which the window is taller
+    // than its pages need.
+    int tabBarRoom() const;
 
 private:
     // construction, one page at a time
@@ -70,6 +73,7 @@ private:
     void buildSearchPage(QWidget* page);
     void buildSettingsPage(QWidget* page);
     void selectBigButton(int which);
+    void fitTabBar(int windowHeight);
 
     // title strip
     void onBigButton(int which);

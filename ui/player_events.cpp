@@ -3,10 +3,48 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "browser/binding.h"
+#include "browser/window_handles.h"
+#include "ui/player_window.h"
+#include "ui/ui_thread.h"
 
 namespace pelizo {
+namespace {
 
-void onBrowserCreated(browser::Browser& browser) { appState().browserWindowHandle = browser.GetWindowHandle(); }
+// Shows something on the player window that a browser lives in, if any. The
+// window is touched only on the user-interface thread, whichever thread the
+// library raises its events on.
+void onPlayerOf(browser::Browser& browser, std::function<void(PlayerWindow&)> show)
+{
+    const int handle = browser.GetWindowHandle();
+    auto run = [handle, show = std::move(show)] {
+        QWidget* view = browser::widgetOfHandle(handle);
+        if (auto* player = view ? qobject_cast<PlayerWindow*>(view->window()) : nullptr)
+            show(*player);
+    };
+    if (onUiThread())
+        run();
+    else
+        postToUi(std::move(run));
+}
+
+} // namespace
+
+void onBrowserCreated(browser::Browser& browser)
+{
+    const int handle = browser.GetWindowHandle();
+    appState().browserWindowHandle = handle;
+    onPlayerOf(browser, [handle](PlayerWindow& player) { player.setBrowserHandle(handle); });
+}
+
+void onLoadProgress(browser::Browser& browser, int progress)
+{
+    onPlayerOf(browser, [progress](PlayerWindow& player) { player.showPageLoading(progress); });
+}
+
+void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error)
+{
+    onPlayerOf(browser, [end, error](PlayerWindow& player) { player.showPageLoadEnd(end, error); });
+}
 
 int onNewWindow(browser::Browser& browser, const std::string& target)
 {
@@ -43,7 +81,7 @@ int onFrameEvent(browser::BrowserFrame& frame)
 
 void installPlayerRoutines()
 {
-    browser::browserEvents().setPlayerRoutines({onNewWindow, onBrowserCreated, onFrameEvent});
+    browser::browserEvents().setPlayerRoutines({onNewWindow, onBrowserCreated, onFrameEvent, onLoadProgress, onLoadEnd});
 }
 
 } // namespace pelizo

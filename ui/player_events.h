@@ -1,9 +1,10 @@
 // The player's answers to the browser's events: the browser created, a page
-// asking for a new window, and a frame loading (the one fallback to the
-// built-in parse service).
+// asking for a new window, a frame loading (the one fallback to the built-in
+// parse service), and the main page's load progress and end, which the
+// player window shows.
 #pragma once
 
-#include "browser/wrappers.h"
+#include "browser/binding.h"
 
 #include <string>
 
@@ -12,6 +13,8 @@ namespace pelizo {
 void onBrowserCreated(browser::Browser& browser);
 int onNewWindow(browser::Browser& browser, const std::string& target);
 int onFrameEvent(browser::BrowserFrame& frame);
+void onLoadProgress(browser::Browser& browser, int progress);
+void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error);
 
 // Hands these routines to the binding's event handler.
 void installPlayerRoutines();

@@ -4,19 +4,30 @@
 #include "app/timings.h"
 #include "browser/binding.h"
 #include "browser/window_handles.h"
+#include "qtbridge/qt_text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/episode_panel.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace pelizo {
+namespace {
+
+const QRect kHintPlace(437, 1, 179, 20);
+const char* const kHintText = "播放卡慢或播放不了，换一条线路";
+int gLoadTimeLimitMs = 20000;
+
+} // namespace
+
+void PlayerWindow::setLoadTimeLimit(int milliseconds) { gLoadTimeLimitMs = milliseconds; }
 
 PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title)
     : mainWindow_(mainWindow), episodes_(episodes), title_(title)
@@ -26,7 +37,8 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);
 
-    hint_ = transparentLabel(this, "透明标签1", {437, 1, 179, 20}, QStringLiteral("播放卡慢或播放不了，换一条线路"));
+    hint_ = transparentLabel(this, "透明标签1", kHintPlace, QString());
+    showHint(QString::fromUtf8(kHintText), QString());
     lines_ = placed<QComboBox>(this, "组合框_线路", {624, 2, 63, 20});
     changeLine_ = pushButton(this, "刷新", {696, 1, 55, 20}, QStringLiteral("更换线路"));
     previous_ = pushButton(this, "上一集", {1114, 1, 40, 20}, QStringLiteral("上一集"));
@@ -38,6 +50,20 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     connect(previous_, &QPushButton::clicked, this, &PlayerWindow::previousEpisode);
     connect(next_, &QPushButton::clicked, this, &PlayerWindow::nextEpisode);
     connect(openList_, &QPushButton::clicked, this, &PlayerWindow::openEpisodePanel);
+
+    // Along the bottom of the tool row, under the controls, while a page
+    // loads; its pale track shows even before the first progress.
+    loadProgress_ = new QProgressBar(this);
+    loadProgress_->setObjectName(QStringLiteral("加载进度"));
+    loadProgress_->setGeometry(0, 22, width() - 2, 3);
+    loadProgress_->setRange(0, 100);
+    loadProgress_->setTextVisible(false);
+    loadProgress_->setStyleSheet(QStringLiteral("QProgressBar { border: 0; background: #a9c9ef; }"
+                                                "QProgressBar::chunk { background: #1f7ae0; }"));
+    loadProgress_->hide();
+    loadLimit_ = new QTimer(this);
+    loadLimit_->setSingleShot(true);
+    connect(loadLimit_, &QTimer::timeout, this, &PlayerWindow::onLoadTimeLimit);
 
     const AppState& state = appState();
     for (size_t n = 1; n <= state.InterfaceList.size(); ++n)
@@ -94,6 +120,7 @@ void PlayerWindow::setPlayerCaption(int row)
 
 void PlayerWindow::playCurrentEpisode()
 {
+    playingLine_ = std::max(0, lines_->currentIndex());
     const browser::Browser live = browser::browserFromWindow(appState().browserWindowHandle);
     const browser::BrowserFrame main = live.GetMainFrame();
     main.LoadURL(playAddress());
@@ -107,6 +134,8 @@ void PlayerWindow::playRow(int row)
     episodes_->setCurrentItem(item);
     appState().currentEpisodeAddress = fromQt(item->text(1));
     setPlayerCaption(row);
+    if (panel_)
+        panel_->markPlaying(row + 1);
     playCurrentEpisode();
 }
 
@@ -136,8 +165,88 @@ void PlayerWindow::previousEpisode()
 
 void PlayerWindow::openEpisodePanel()
 {
-    panel_ = new EpisodePanelWindow(this);
+    // One panel: a second click brings the open one to the front.
+    if (!panel_)
+        panel_ = new EpisodePanelWindow(this);
     panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void PlayerWindow::setBrowserHandle(int windowHandle)
+{
+    browserHandle_ = windowHandle;
+    fitBrowser();
+}
+
+void PlayerWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    loadProgress_->resize(width() - 2, loadProgress_->height());
+    fitBrowser();
+}
+
+void PlayerWindow::fitBrowser()
+{
+    // Full screen, the browser covers the whole window by itself.
+    if (isFullScreen())
+        return;
+    QWidget* view = browser::widgetOfHandle(browserHandle_);
+    if (view && view->parentWidget() == this)
+        view->setGeometry(0, 25, width() - 2, height() - 30);
+}
+
+void PlayerWindow::showPageLoading(int progress)
+{
+    if (progress == 0 || loadProgress_->isHidden()) {
+        // A new page: what the hint said about the one before is over.
+        loadLimit_->start(gLoadTimeLimitMs);
+        showHint(QString::fromUtf8(kHintText), QString());
+    }
+    loadProgress_->setValue(progress);
+    loadProgress_->show();
+}
+
+void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error)
+{
+    loadLimit_->stop();
+    loadProgress_->hide();
+    const QString line = QStringLiteral("线路") + QString::number(playingLine_ + 1);
+    switch (end) {
+    case browser::BrowserEventHandler::Loaded:
+        reportSinceEpisodeChosen("parse page loaded");
+        showHint(QString::fromUtf8(kHintText), QString());
+        break;
+    case browser::BrowserEventHandler::LoadFailed:
+        reportSinceEpisodeChosen("parse page failed to load");
+        showHint(line + QStringLiteral("打不开，请换一条线路"), toQt(error));
+        break;
+    case browser::BrowserEventHandler::LoadStopped:
+        break;
+    }
+}
+
+void PlayerWindow::onLoadTimeLimit()
+{
+    // The page may still come: the bar stays, and a late load restores the hint.
+    reportSinceEpisodeChosen("parse page timed out");
+    showHint(QStringLiteral("线路") + QString::number(playingLine_ + 1) + QStringLiteral("没有响应，请换一条线路"),
+             QStringLiteral("%1 秒内没有加载完成").arg(gLoadTimeLimitMs / 1000.0));
+}
+
+void PlayerWindow::showHint(const QString& text, const QString& detail)
+{
+    const bool failing = !detail.isEmpty();
+    hint_->setText(text);
+    hint_->setToolTip(detail);
+    hint_->setStyleSheet(failing ? QStringLiteral("color: #d03020;") : QString());
+    // One line, whole: a text wider than the label's place grows it to the
+    // left, away from the line chooser.
+    const int wanted = hint_->fontMetrics().horizontalAdvance(text) + 4;
+    QRect place = kHintPlace;
+    if (wanted > place.width())
+        place.setLeft(place.right() + 1 - wanted);
+    hint_->setGeometry(place);
 }
 
 PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title)

@@ -2,13 +2,17 @@
 // chosen line (a parse interface), with previous/next and the episode panel.
 #pragma once
 
+#include "browser/binding.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <string>
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 namespace pelizo {
@@ -39,7 +43,24 @@ public:
     std::string playAddress() const;
     QTreeWidget* episodes() const;
 
+    // What the browser is doing, from its load events: a thin bar in the
+    // tool row while a page loads; a page that fails, or does not answer
+    // within the load time limit, turns the hint into a one-line notice
+    // pointing to another line, until the next page starts loading.
+    void showPageLoading(int progress);
+    void showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error);
+    static void setLoadTimeLimit(int milliseconds);
+    // This window's browser, which follows the window's size.
+    void setBrowserHandle(int windowHandle);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitBrowser();
+    void showHint(const QString& text, const QString& detail);
+    void onLoadTimeLimit();
+
     QPointer<QWidget> mainWindow_;
     QPointer<QTreeWidget> episodes_;
     QPointer<QLabel> title_;
@@ -49,7 +70,11 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* openList_ = nullptr;
+    QProgressBar* loadProgress_ = nullptr;
+    QTimer* loadLimit_ = nullptr;
     bool singleEpisode_ = false;
+    int browserHandle_ = 0;
+    int playingLine_ = 0; // the line of the page asked for last, counting from 0
     QPointer<EpisodePanelWindow> panel_;
 };
 

@@ -2,12 +2,12 @@
 #include "app/app_state.h"
 #include "net/download.h"
 #include "net/text.h"
+#include "qtbridge/qt_text.h"
 #include "scrape/search_scraper.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QCheckBox>

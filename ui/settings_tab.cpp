@@ -2,10 +2,10 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "app/version_check.h"
+#include "qtbridge/qt_text.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 #include "ui/update_window.h"
 

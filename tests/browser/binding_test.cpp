@@ -298,5 +298,19 @@ TEST_F(BindingTest, InitialiseCreateAndEvents)
     EXPECT_EQ(frameHandle, "0");
     for (int quiet : {2, 3, 11, 18, 19, 22, 23})
         EXPECT_EQ(browserEvents().raise(quiet, {}), 0);
+
+    // The load events: progress, and how the load ended with the engine's text.
+    std::vector<std::string> loads;
+    BrowserEventHandler::PlayerRoutines routines;
+    routines.onLoadProgress = [&](Browser&, int progress) { loads.push_back(std::to_string(progress)); };
+    routines.onLoadEnd = [&](Browser&, BrowserEventHandler::LoadEnd end, const std::string& error) {
+        loads.push_back("end " + std::to_string(end) + " " + error);
+    };
+    browserEvents().setPlayerRoutines(routines);
+    browserEvents().raise(4, {&browser, std::int64_t{40}, std::int64_t{0}});
+    browserEvents().raise(5, {&browser, std::int64_t{BrowserEventHandler::LoadFailed}, std::string("net::ERR_X")});
+    browserEvents().raise(5, {&browser, std::int64_t{7}, std::string()}); // unknown: a failure
+    browserEvents().raise(5, {std::int64_t{0}});                           // no browser: ignored
+    EXPECT_EQ(loads, (std::vector<std::string>{"40", "end 0 net::ERR_X", "end 0 "}));
     browserEvents().setPlayerRoutines({});
 }

@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "demo/demo_site.h"
+#include "qtbridge/qt_text.h"
 #include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QApplication>

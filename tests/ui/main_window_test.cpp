@@ -2,6 +2,7 @@
 #include "demo/catalogue.h"
 #include "gui_fixture.h"
 #include "scrape/listing_filters.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -88,6 +90,7 @@ private slots:
     void updateWindowWaysOut();
     void noInterfaceEndsStartUp();
     void episodeRowsAreTwentyPixelsHigh();
+    void qtTextsAreChineseAndTitlesExact();
 };
 
 void MainWindowTest::startupShowsTheFirstGrid()
@@ -96,7 +99,9 @@ void MainWindowTest::startupShowsTheFirstGrid()
     MainWindow& w = s.window;
     QVERIFY(s.started);
     QCOMPARE(w.windowTitle(), QStringLiteral("全网Pelizo"));
-    QCOMPARE(w.geometry().size(), QSize(745, 873));
+    // Taller by the tab bar, which is not part of any page.
+    QVERIFY(w.tabBarRoom() > 0);
+    QCOMPARE(w.geometry().size(), QSize(745, 873 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签5"), QStringLiteral("共获取了3个网络接口"));
     QCOMPARE(text(&w, "透明标签"), QStringLiteral("欢迎使用 - Pelizo"));
     QCOMPARE(w.tabs()->currentIndex(), 0);
@@ -115,6 +120,12 @@ void MainWindowTest::startupShowsTheFirstGrid()
     QCOMPARE(w.tilePicture(9)->pos(), QPoint(6 + 105, 40 + 155));
     QCOMPARE(w.tileLabel(44)->pos(), QPoint(7 + 105, 173 + 155));
     QCOMPARE(w.tilePicture(9)->size(), QSize(100, 130));
+    // Every tile and title lies whole inside the page.
+    const QRect page = w.tabs()->widget(0)->rect();
+    for (int k = 1; k <= 35; ++k) {
+        QVERIFY2(page.contains(w.tilePicture(k)->geometry()), qPrintable(QString::number(k)));
+        QVERIFY2(page.contains(w.tileLabel(k + 35)->geometry()), qPrintable(QString::number(k)));
+    }
 
     QCOMPARE(text(&w, "标签_当前版本"), QStringLiteral("当前版本：4.9"));
     QCOMPARE(text(&w, "标签_最新版本"), QStringLiteral("最新版本：4.9"));
@@ -267,7 +278,7 @@ void MainWindowTest::busyGuardRefusesEveryCommand()
     QCOMPARE(w.tabs()->currentIndex(), 0);
     QCOMPARE(s.fixture.messages.size(), size_t(1));
     QCOMPARE(s.fixture.messages.back().icon, QMessageBox::Information);
-    QCOMPARE(w.size(), QSize(745, 873));
+    QCOMPARE(w.size(), QSize(745, 873 + w.tabBarRoom()));
 
     GuiFixture::settle();
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("3/3"));
@@ -286,17 +297,17 @@ void MainWindowTest::pageChangeSizesTheWindow()
     QVERIFY(selected("图形按钮2"));
     QVERIFY(!selected("图形按钮1"));
     QCOMPARE(w.tabs()->currentIndex(), 4);
-    QCOMPARE(w.size(), QSize(745, 400));
+    QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     click(&w, "图形按钮3");
     QCOMPARE(w.tabs()->currentIndex(), 3);
     w.tabs()->setCurrentIndex(1);
-    QCOMPARE(w.size(), QSize(745, 400));
+    QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(w.tabs()->y(), 48);
     click(&w, "图形按钮1");
     QVERIFY(selected("图形按钮1"));
     QVERIFY(!selected("图形按钮2") && !selected("图形按钮3"));
     QCOMPARE(w.tabs()->currentIndex(), 0);
-    QCOMPARE(w.size(), QSize(745, 873));
+    QCOMPARE(w.size(), QSize(745, 873 + w.tabBarRoom()));
 }
 
 void MainWindowTest::search()
@@ -379,7 +390,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     const demo::Title& film = demo::films()[8];
     QTest::mouseDClick(w.tilePicture(9), Qt::LeftButton);
     QCOMPARE(w.tabs()->currentIndex(), 1);
-    QCOMPARE(w.size(), QSize(745, 400));
+    QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(film.name));
     QVERIFY(control<PictureBox>(&w, "图片框_详情")->hasPicture());
     GuiFixture::settle();
@@ -560,6 +571,21 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
     QCOMPARE(episodes->columnWidth(0), 65);
     QCOMPARE(episodes->columnWidth(1), 0);
     QVERIFY(episodes->isHeaderHidden());
+    // The list shows its border and scroll bar whole.
+    QVERIFY(episodes->verticalScrollBar()->isVisible());
+    QVERIFY2(w.tabs()->widget(1)->rect().contains(episodes->geometry()),
+             qPrintable(QStringLiteral("page %1 wide").arg(w.tabs()->widget(1)->width())));
+}
+
+void MainWindowTest::qtTextsAreChineseAndTitlesExact()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示："), QStringLiteral("x"), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    // A display name of its own would be appended to every title the window
+    // manager shows.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("pelizo"));
 }
 
 int main(int argc, char** argv)
@@ -567,6 +593,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!setUpApplication(app))
+        qWarning("Qt's Chinese translation is missing (package qt6-translations-l10n)");
     app.setQuitOnLastWindowClosed(false);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

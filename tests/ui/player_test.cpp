@@ -3,6 +3,7 @@
 #include "browser/binding.h"
 #include "browser/webengine_library.h"
 #include "demo/catalogue.h"
+#include "demo/loopback_server.h"
 #include "gui_fixture.h"
 #include "ui/episode_panel.h"
 #include "ui/main_window.h"
@@ -12,10 +13,14 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <memory>
+#include <unistd.h>
 
 using namespace pelizo;
 using pelizo::testing::GuiFixture;
@@ -88,6 +93,30 @@ int allViews()
     return n;
 }
 
+// The value of a script run in the page, or an invalid value after 10 s.
+QVariant evaluate(QWebEngineView* view, const QString& script)
+{
+    auto answer = std::make_shared<std::pair<bool, QVariant>>();
+    view->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = {true, value}; });
+    (void)QTest::qWaitFor([&] { return answer->first; }, 10000);
+    return answer->second;
+}
+
+// The page's video is decoded for real: it is 640 pixels wide and its clock
+// moves on.
+bool videoPlays(QWebEngineView* view)
+{
+    const QString video = QStringLiteral("document.querySelector('video')");
+    if (!QTest::qWaitFor([&] { return evaluate(view, video + " && " + video + ".videoWidth").toInt() == 640; }, 20000)) {
+        qWarning("no video of 640 pixels: %s", qPrintable(evaluate(view, "document.body.innerText").toString()));
+        return false;
+    }
+    const double start = evaluate(view, video + ".currentTime").toDouble();
+    return QTest::qWaitFor([&] { return evaluate(view, video + ".currentTime").toDouble() > start + 0.5; }, 20000);
+}
+
+const QString kHint = QStringLiteral("播放卡慢或播放不了，换一条线路");
+
 void closePlayer(PlayerWindow* player)
 {
     QPointer<PlayerWindow> guard(player);
@@ -107,6 +136,7 @@ private slots:
     void fallbackHappensOncePerRun();
     void episodePanel();
     void fullScreenAndBack();
+    void aFailingLineSaysSo();
 };
 
 void PlayerTest::playsTheEpisodeThroughLineOne()
@@ -134,6 +164,10 @@ void PlayerTest::playsTheEpisodeThroughLineOne()
     QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor("/jiexi/1.html", open.episode(0)), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), expected, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
+    QVERIFY(videoPlays(view));
+    auto* progress = player->findChild<QProgressBar*>(QStringLiteral("加载进度"));
+    QTRY_VERIFY(progress->isHidden());
+    QCOMPARE(player->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), kHint);
 
     closePlayer(player);
     QVERIFY(open.window.isVisible());
@@ -150,9 +184,21 @@ void PlayerTest::lineTwoOpensAPopUpInTheSameBrowserAndStaysChosen()
     QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor("/jiexi/2.html", open.episode(0)), 1, 20000);
 
-    // The page's pop-up replaces the content of the player's own browser.
+    // The fragmented file comes in byte ranges through MediaSource and plays.
     QWebEngineView* view = viewOf(player);
-    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), open.episode(0), 20000);
+    QVERIFY(videoPlays(view));
+    QVERIFY(evaluate(view, "document.querySelector('video').src").toString().startsWith("blob:"));
+    const auto ranges = [&] {
+        int n = 0;
+        for (const auto& r : open.fixture.site->server().requests())
+            n += r.path == "/media/demo-fragmented.mp4" && !r.header("Range").empty() ? 1 : 0;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ranges() >= 4, 20000); // about 430 KB, asked for in 128 KB pieces
+
+    // Once the preview has played, the page's pop-up replaces the content of
+    // the player's own browser.
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), open.episode(0), 40000);
     {
         std::lock_guard lock(appState().lastPopupMutex);
         QCOMPARE(QString::fromStdString(appState().lastPopupAddress), open.episode(0));
@@ -262,7 +308,14 @@ void PlayerTest::episodePanel()
     panel->move(10, 10);
     QCOMPARE(panel->pos(), docked);
 
+    // It marks the episode playing, and the button brings back the same panel.
+    QVERIFY(panel->numberLabel(1)->property("playing").toBool());
+    QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("打开列表")), Qt::LeftButton);
+    QCOMPARE(player->findChildren<EpisodePanelWindow*>().size(), 1);
+
     QTest::mouseClick(panel->numberLabel(3), Qt::LeftButton);
+    QVERIFY(panel->numberLabel(3)->property("playing").toBool());
+    QVERIFY(!panel->numberLabel(1)->property("playing").toBool());
     QCOMPARE(open.episodes->indexOfTopLevelItem(open.episodes->currentItem()), 2);
     QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 第3集"));
     QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor("/jiexi/1.html", open.episode(2)), 1, 20000);
@@ -281,6 +334,9 @@ void PlayerTest::fullScreenAndBack()
     QVERIFY(player);
     QWebEngineView* view = viewOf(player);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
+    // The browser follows the window's size.
+    player->resize(1000, 600);
+    QCOMPARE(view->geometry(), QRect(0, 25, 998, 570));
     // The page's own full-screen button, clicked as a user would.
     QWidget* surface = view->focusProxy();
     QVERIFY(surface);
@@ -293,8 +349,76 @@ void PlayerTest::fullScreenAndBack()
     QCOMPARE(view->geometry(), player->rect());
     QTest::keyClick(player, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!player->isFullScreen(), 20000);
-    QTRY_COMPARE(view->geometry(), QRect(0, 25, 1301, 718));
+    QTRY_COMPARE(view->geometry(), QRect(0, 25, 998, 570));
     closePlayer(player);
+}
+
+void PlayerTest::aFailingLineSaysSo()
+{
+    // A server that never answers, and a port where nothing listens.
+    std::unique_ptr<LoopbackServer> silent;
+    silent = std::make_unique<LoopbackServer>([&silent](const HttpRequest&) {
+        silent->pause(60000);
+        return HttpResponse{};
+    });
+    QVERIFY(silent->start());
+    LoopbackServer gone([](const HttpRequest&) { return HttpResponse{}; });
+    QVERIFY(gone.start());
+    const std::string refused = gone.baseUrl() + "/jiexi.html?url=";
+    gone.stop();
+
+    OpenTitle open(true, 2);
+    auto& lines = appState().InterfaceList;
+    lines.insert(lines.begin(), "http://" + open.fixture.site->host("jx") + "/missing.html?url="); // 404
+    lines.push_back(refused);                                // line 5
+    lines.push_back(silent->baseUrl() + "/jiexi.html?url="); // line 6
+
+    // Line 1 fails at once; with timings on, the load is reported as failed.
+    setenv("PELIZO_TIMINGS", "1", 1);
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    const int standardError = dup(2);
+    dup2(log.handle(), 2);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    auto* hint = player->findChild<QLabel*>(QStringLiteral("透明标签1"));
+    auto* progress = player->findChild<QProgressBar*>(QStringLiteral("加载进度"));
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，请换一条线路"), 20000);
+    dup2(standardError, 2);
+    close(standardError);
+    unsetenv("PELIZO_TIMINGS");
+    QCOMPARE(hint->toolTip(), QStringLiteral("HTTP 404"));
+    QVERIFY(progress->isHidden());
+    log.seek(0); // the standard error wrote through the same file offset
+    const QByteArray timings = log.readAll();
+    QVERIFY2(timings.contains("pelizo timing: parse page failed to load"), timings.constData());
+    QVERIFY(!timings.contains("parse page loaded"));
+
+    const auto chooseLine = [&](int index) {
+        player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->setCurrentIndex(index);
+        QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
+    };
+    chooseLine(4);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路5打不开，请换一条线路"), 20000);
+    QVERIFY(hint->toolTip().contains("ERR_CONNECTION_REFUSED"));
+    QVERIFY(hint->geometry().right() < player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->x());
+
+    // A line that loads brings the hint back.
+    chooseLine(1);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), kHint, 20000);
+    QVERIFY(hint->toolTip().isEmpty());
+    QCOMPARE(hint->geometry().topRight(), QPoint(615, 1));
+
+    // A line that does not answer: the bar shows while it loads, and after the
+    // time limit the hint says so.
+    PlayerWindow::setLoadTimeLimit(1000);
+    chooseLine(5);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6没有响应，请换一条线路"), 20000);
+    QVERIFY(progress->isVisible());
+    PlayerWindow::setLoadTimeLimit(20000);
+    closePlayer(player);
+    silent->stop();
 }
 
 int main(int argc, char** argv)

@@ -1,4 +1,4 @@
-#include "ui/qt_text.h"
+#include "qtbridge/qt_text.h"
 
 #include "net/codepage.h"
 
