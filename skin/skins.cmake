@@ -31,3 +31,8 @@ target_include_directories(pelizo_skin_data PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_library(pelizo_skin_engine_native STATIC skin/engine/engine.c)
 target_include_directories(pelizo_skin_engine_native PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(pelizo_skin_engine_native PRIVATE -Wall -Wextra -ffreestanding)
+
+# STAND-IN until the image loader is merged: attachSkin over the native engine.
+add_library(pelizo_skin_standin STATIC skin/skin_engine_native.cpp)
+target_link_libraries(pelizo_skin_standin PUBLIC pelizo_skin_engine_native pelizo_skin_data)
+pelizo_warnings(pelizo_skin_standin)
