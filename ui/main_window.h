@@ -61,6 +61,7 @@ public:
     void onSourceChosen();
 
     QTabWidget* tabs() const { return tabs_; }
+    QMenu* skinMenu() const { return menu_; }
 
 private:
     // construction, one page at a time
@@ -70,6 +71,7 @@ private:
     void buildSearchPage(QWidget* page);
     void buildSettingsPage(QWidget* page);
     void selectBigButton(int which);
+    void onSkinChosen(int which);
 
     // title strip
     void onBigButton(int which);
@@ -119,6 +121,7 @@ private:
     PictureButton* minimiseButton_ = nullptr;
     PictureButton* closeButton_ = nullptr;
     QMenu* menu_ = nullptr;
+    int wornSkin_ = 0; // the item of 菜单1 whose skin is worn
     QTabWidget* tabs_ = nullptr;
 
     // library
