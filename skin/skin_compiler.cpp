@@ -303,6 +303,31 @@ void append16(std::vector<uint8_t>& out, uint32_t v)
     put16(out, out.size() - 2, v);
 }
 
+// The line of the first byte that is not well-formed UTF-8; 0 when all are.
+size_t firstBadUtf8Line(std::string_view text)
+{
+    size_t line = 1;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        if (n == 0 || i + n > text.size())
+            return line;
+        uint32_t value = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return line;
+            value = value << 6 | (next & 0x3F);
+        }
+        if ((n == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) || (n == 4 && (value < 0x10000 || value > 0x10FFFF)))
+            return line;
+        if (c == '\n')
+            ++line;
+        i += n;
+    }
+    return 0;
+}
+
 } // namespace
 
 uint32_t skinHash(const uint8_t* data, size_t size)
@@ -317,6 +342,10 @@ uint32_t skinHash(const uint8_t* data, size_t size)
 
 CompiledSkin compileSkin(std::string_view text)
 {
+    // Skins are UTF-8, as Qt reads the style sheet; one saved in another
+    // encoding stops the build instead of being refused at run time.
+    if (const size_t line = firstBadUtf8Line(text))
+        return {{}, "line " + std::to_string(line) + ": not UTF-8 text"};
     Parser parser(text);
     const std::optional<Source> parsed = parser.parse();
     if (!parsed)

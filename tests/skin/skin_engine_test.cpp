@@ -304,6 +304,7 @@ TEST(SkinCompiler, ReportsTheFirstErrorWithItsLine)
         {"colour a #123456\nQLabel {\n color: @b;\n}\n", "line 3: unknown name @b"},
         {"QLabel { color red; }\n", "line 1: declaration without a colon"},
         {"QLabel { color: red;\n", "line 2: block without its closing brace"},
+        {"colour a #123456\nQLabel#\xB0\xB4\xC5\xA5 { color: @a; }\n", "line 2: not UTF-8 text"}, // GBK bytes
     };
     for (const Case& c : cases) {
         const pelizo::skin::CompiledSkin skin = pelizo::skin::compileSkin(c.source);
