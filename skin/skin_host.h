@@ -8,8 +8,8 @@
 // bits 8-9 (0 every group, 1 active, 2 disabled, 3 inactive); the style text
 // is UTF-8, handed over in pieces that Commit joins. What Commit hands on is
 // a SkinOutput; the window layer installs the applier that turns it into the
-// application's palette and style sheet. Without an applier (the command-line tool, core tests) Commit accepts the
-// skin and applies nothing.
+// application's palette and style sheet. Without an applier (the command-line
+// tool, core tests) Commit accepts the skin and applies nothing.
 #pragma once
 
 #include <cstdint>
