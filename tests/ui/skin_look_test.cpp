@@ -5,6 +5,7 @@
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
+#include "skin/row_height.h"
 #include "ui/main_window.h"
 #include "ui/skin_look.h"
 
@@ -69,6 +70,10 @@ void SkinLookTest::defaultSkinDressesEveryWindow()
     // The rules name controls by their Chinese names: they arrive intact.
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("QLabel#图片框3")));
     QVERIFY2(near(stripColour(window), QColor(0x1678c8)), qPrintable(stripColour(window).name()));
+    // The skin's list rules leave the episode rows their fixed height.
+    setListRowHeight(episodes, 20);
+    auto* row = new QTreeWidgetItem(episodes, QStringList{QStringLiteral("第1集"), QStringLiteral("x")});
+    QCOMPARE(episodes->visualItemRect(row).height(), 20);
 }
 
 void SkinLookTest::refusedSkinChangesNothing()
