@@ -4,9 +4,12 @@
 #include "app/timings.h"
 #include "browser/binding.h"
 #include "browser/webengine_library.h"
+#include "skin/skin_data.h"
+#include "skin/skin_engine.h"
 #include "ui/application.h"
 #include "ui/player_events.h"
 #include "ui/main_window.h"
+#include "ui/skin_look.h"
 #include "ui/ui_thread.h"
 
 #include <QApplication>
@@ -26,7 +29,9 @@ int main(int argc, char** argv)
     pelizo::markProcessStart();
     pelizo::createGlobalState();
     const ExitRoutine exitRoutine;
-    // The skin engine's step comes here once it exists.
+    const auto engineStart = std::chrono::steady_clock::now();
+    pelizo::skin::loadSkinEngine(); // its result is not examined
+    pelizo::reportDuration("loading the skin engine", engineStart);
     pelizo::browser::installBrowserLibrary(std::make_unique<pelizo::browser::WebEngineLibrary>());
     pelizo::browser::startBrowserBinding();
     pelizo::installPlayerRoutines();
@@ -37,6 +42,12 @@ int main(int argc, char** argv)
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);
     pelizo::installMessagePump();
+    pelizo::installSkinLook();
+    pelizo::startupHooks().attachSkin = [] {
+        const auto start = std::chrono::steady_clock::now();
+        pelizo::skin::attachSkin(pelizo::skin::skinData(0), std::string(), 0, 0, 0);
+        pelizo::reportDuration("attaching the skin", start);
+    };
 
     pelizo::MainWindow window;
     window.show();

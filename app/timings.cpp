@@ -39,6 +39,15 @@ void reportTiming(const char* milestone)
     std::fprintf(stderr, "pelizo timing: %s after %lld ms\n", milestone, static_cast<long long>(ms));
 }
 
+void reportDuration(const char* step, std::chrono::steady_clock::time_point start)
+{
+    if (!timingsEnabled())
+        return;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "pelizo timing: %s took %lld us\n", step, static_cast<long long>(us));
+}
+
 void markEpisodeChosen()
 {
     gEpisodeChosen = std::chrono::steady_clock::now();

@@ -2,10 +2,14 @@
 // milliseconds after process start a few milestones were reached.
 #pragma once
 
+#include <chrono>
+
 namespace pelizo {
 
 void markProcessStart();
 void reportTiming(const char* milestone);
+// How long a step took since `start`, in microseconds.
+void reportDuration(const char* step, std::chrono::steady_clock::time_point start);
 bool timingsEnabled();
 
 // The episode double-click; the next reportSinceEpisodeChosen prints the

@@ -11,8 +11,10 @@
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
 #include "ui/platform.h"
+#include "ui/skin_look.h"
 #include "ui/ui_thread.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -105,7 +107,11 @@ void MainWindow::buildTitleStrip()
     strip_ = new QLabel(this);
     strip_->setObjectName(QStringLiteral("图片框3"));
     strip_->setGeometry(0, 0, 745, 48);
-    strip_->setPixmap(titleStripPicture(745, 48));
+    // The strip's picture is its background, which a skin may paint over.
+    strip_->setAutoFillBackground(true);
+    QPalette stripPalette = strip_->palette();
+    stripPalette.setBrush(QPalette::Window, QBrush(titleStripPicture(745, 48)));
+    strip_->setPalette(stripPalette);
 
     welcomeLabel_ = transparentLabel(strip_, "透明标签", {8, 3, 176, 16}, QStringLiteral("欢迎使用 - Pelizo"));
     interfaceCountLabel_ = transparentLabel(strip_, "透明标签5", {35, 26, 152, 16}, QString());
@@ -129,8 +135,17 @@ void MainWindow::buildTitleStrip()
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("菜单1"));
-    for (const char* item : {"win10皮肤", "win8", "win7", "换肤4", "换肤5", "换肤6", "换肤7", "换肤8", "换肤9", "换肤0"})
-        menu_->addAction(QString::fromUtf8(item)); // no handlers: choosing one changes nothing
+    // Each item applies its skin through the engine; the choice lasts for the
+    // run. The mark shows the skin worn, the default one from the start.
+    auto* skins = new QActionGroup(menu_);
+    const char* const items[] = {"win10皮肤", "win8", "win7", "换肤4", "换肤5", "换肤6", "换肤7", "换肤8", "换肤9", "换肤0"};
+    for (int i = 0; i < 10; ++i) {
+        QAction* action = menu_->addAction(QString::fromUtf8(items[i]));
+        action->setCheckable(true);
+        action->setChecked(i == 0);
+        skins->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { onSkinChosen(i); });
+    }
 
     menuButton_ = stripButton(strip_, "菜单", {634, -7, 22, 22}, StripGlyph::Menu);
     minimiseButton_ = stripButton(strip_, "最小化", {683, -11, 22, 22}, StripGlyph::Minimise);
@@ -138,6 +153,14 @@ void MainWindow::buildTitleStrip()
     connect(menuButton_, &PictureButton::clicked, this, [this] { menu_->popup(QCursor::pos()); });
     connect(minimiseButton_, &PictureButton::clicked, this, &QWidget::showMinimized);
     connect(closeButton_, &PictureButton::clicked, this, [] { endProgram(0); });
+}
+
+void MainWindow::onSkinChosen(int which)
+{
+    // A skin the engine refused leaves the look, and the mark, as they were.
+    if (chooseSkin(which))
+        wornSkin_ = which;
+    menu_->actions().at(wornSkin_)->setChecked(true);
 }
 
 void MainWindow::selectBigButton(int which)

@@ -64,6 +64,7 @@ public:
     // The height of the tab control's tab bar, by which the window is taller
     // than its pages need.
     int tabBarRoom() const;
+    QMenu* skinMenu() const { return menu_; }
 
 private:
     // construction, one page at a time
@@ -74,6 +75,7 @@ private:
     void buildSettingsPage(QWidget* page);
     void selectBigButton(int which);
     void fitTabBar(int windowHeight);
+    void onSkinChosen(int which);
 
     // title strip
     void onBigButton(int which);
@@ -123,6 +125,7 @@ private:
     PictureButton* minimiseButton_ = nullptr;
     PictureButton* closeButton_ = nullptr;
     QMenu* menu_ = nullptr;
+    int wornSkin_ = 0; // the item of 菜单1 whose skin is worn
     QTabWidget* tabs_ = nullptr;
 
     // library

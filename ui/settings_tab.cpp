@@ -23,7 +23,8 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     auto* link = pushButton(parent, name, place, text);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet("QPushButton { color: #1a66cc; text-decoration: underline; border: none; }");
+    // The colour is the palette's link colour, which the skin sets.
+    link->setStyleSheet("QPushButton { color: palette(link); text-decoration: underline; border: none; }");
     QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
     return link;
 }

@@ -1,16 +1,36 @@
-/* The routines of the host module "skinhost.dll", as the engine calls them.
-   Every argument is 32 bits wide; a pointer is an address the host reads
-   back from the engine's memory. */
+/* The routines of "skinhost.dll" as the engine calls them, and the engine's
+ * own export. In the 32-bit image they are stdcall imports and exports; the
+ * same source also compiles natively, where they are plain C functions. */
 #ifndef PELIZO_SKINHOST_H
 #define PELIZO_SKINHOST_H
 
-typedef unsigned int skin_u32;
+#if defined(_WIN32) && defined(__i386__)
+#define SKIN_CALL __stdcall
+#define SKIN_IMPORT __declspec(dllimport)
+#define SKIN_EXPORT __declspec(dllexport)
+#else
+#define SKIN_CALL
+#define SKIN_IMPORT
+#define SKIN_EXPORT
+#endif
 
-#define SKINHOST_API __declspec(dllimport) skin_u32 __stdcall
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-SKINHOST_API SkinHost_Begin(void);
-SKINHOST_API SkinHost_SetColour(skin_u32 role, skin_u32 rgb);
-SKINHOST_API SkinHost_AppendStyle(const char* text, skin_u32 length);
-SKINHOST_API SkinHost_Commit(void);
+SKIN_IMPORT unsigned SKIN_CALL SkinHost_Begin(void);
+SKIN_IMPORT unsigned SKIN_CALL SkinHost_SetColour(unsigned role, unsigned rgb);
+SKIN_IMPORT unsigned SKIN_CALL SkinHost_AppendStyle(const char* text, unsigned length);
+SKIN_IMPORT unsigned SKIN_CALL SkinHost_Commit(void);
+
+/* Checks and decodes the compiled skin, then applies it through the host.
+ * 1 when applied; 0 for data it refuses (nothing is handed to the host then).
+ * hue: -180..180 degrees; saturation, brightness: -100..100 percent. */
+SKIN_EXPORT int SKIN_CALL SkinH_AttachRes(const void* data, unsigned size, const char* password, int hue,
+                                          int saturation, int brightness);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

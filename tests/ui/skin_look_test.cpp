@@ -1,0 +1,137 @@
+// The skin engine dressing the real windows, offscreen: the default skin's
+// colours reach the palette and its rules reach every window, a refused skin
+// changes nothing, and the menu 菜单1 switches skins.
+#include "gui_fixture.h"
+#include "skin/skin_compiler.h"
+#include "skin/skin_data.h"
+#include "skin/skin_engine.h"
+#include "skin/row_height.h"
+#include "ui/main_window.h"
+#include "ui/skin_look.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <set>
+
+using namespace pelizo;
+using pelizo::testing::GuiFixture;
+
+namespace {
+
+std::vector<uint8_t> skinBytes(int which)
+{
+    const auto skin = skin::skinData(which);
+    return {skin.begin(), skin.end()};
+}
+
+uint32_t attach(const std::vector<uint8_t>& bytes) { return skin::attachSkin(bytes, std::string(), 0, 0, 0); }
+
+// The colour the title strip is painted with near its left end.
+QColor stripColour(MainWindow& window)
+{
+    auto* strip = window.findChild<QLabel*>(QStringLiteral("图片框3"));
+    return strip ? strip->grab().toImage().pixelColor(1, 30) : QColor();
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+}
+
+} // namespace
+
+class SkinLookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        installSkinLook();
+        QVERIFY(skin::loadSkinEngine());
+    }
+    void defaultSkinDressesEveryWindow();
+    void refusedSkinChangesNothing();
+    void menuSwitchesSkins();
+};
+
+void SkinLookTest::defaultSkinDressesEveryWindow()
+{
+    GuiFixture fixture;
+    QCOMPARE(attach(skinBytes(0)), 1u);
+    MainWindow window; // created after the skin, as later windows are
+    window.show();
+    auto* episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
+    QVERIFY(episodes);
+    QCOMPARE(episodes->palette().color(QPalette::Highlight), QColor(0x1678c8));
+    QCOMPARE(episodes->palette().color(QPalette::Base), QColor(0xffffff));
+    QCOMPARE(QMessageBox().palette().color(QPalette::Window), QColor(0xf3f6fa));
+    QCOMPARE(QMessageBox().palette().color(QPalette::Disabled, QPalette::Text), QColor(0x7c8a98));
+    // The rules name controls by their Chinese names: they arrive intact.
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("QLabel#图片框3")));
+    QVERIFY2(near(stripColour(window), QColor(0x1678c8)), qPrintable(stripColour(window).name()));
+    // The skin's list rules leave the episode rows their fixed height.
+    setListRowHeight(episodes, 20);
+    auto* row = new QTreeWidgetItem(episodes, QStringList{QStringLiteral("第1集"), QStringLiteral("x")});
+    QCOMPARE(episodes->visualItemRect(row).height(), 20);
+}
+
+void SkinLookTest::refusedSkinChangesNothing()
+{
+    GuiFixture fixture;
+    QCOMPARE(attach(skinBytes(0)), 1u);
+    const QString style = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+
+    std::vector<uint8_t> broken = skinBytes(1);
+    broken[0] = 'X'; // no longer a skin
+    QCOMPARE(attach(broken), 0u);
+
+    // Sound for the engine, but a palette role the window layer does not
+    // know: the host refuses the commit, so the engine answers 0 as well.
+    std::vector<uint8_t> unknownRole = skinBytes(1);
+    const uint32_t palette0 = unknownRole[40] | unknownRole[41] << 8 | unknownRole[42] << 16 | unknownRole[43] << 24;
+    unknownRole[palette0] = 25;
+    const uint32_t sum = skin::skinHash(unknownRole.data() + 60, unknownRole.size() - 60);
+    for (int i = 0; i < 4; ++i)
+        unknownRole[12 + i] = uint8_t(sum >> (8 * i));
+    QCOMPARE(attach(unknownRole), 0u);
+
+    QCOMPARE(attach({}), 0u);
+    QCOMPARE(qApp->styleSheet(), style);
+    QVERIFY(QApplication::palette() == palette);
+}
+
+void SkinLookTest::menuSwitchesSkins()
+{
+    GuiFixture fixture;
+    QCOMPARE(attach(skinBytes(0)), 1u);
+    MainWindow window;
+    window.show();
+    const QList<QAction*> items = window.skinMenu()->actions();
+    QCOMPARE(items.size(), 10);
+    QVERIFY(items[0]->isChecked());
+
+    std::set<QRgb> strips{stripColour(window).rgb()};
+    std::set<QRgb> highlights{QApplication::palette().color(QPalette::Highlight).rgb()};
+    for (int i = 1; i < items.size(); ++i) {
+        items[i]->trigger();
+        QVERIFY(items[i]->isChecked());
+        QVERIFY(!items[0]->isChecked());
+        strips.insert(stripColour(window).rgb());
+        highlights.insert(QApplication::palette().color(QPalette::Highlight).rgb());
+    }
+    // "win8" is charcoal and cyan.
+    items[1]->trigger();
+    QVERIFY2(near(stripColour(window), QColor(0x1f1f1f)), qPrintable(stripColour(window).name()));
+    QCOMPARE(window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"))->palette().color(QPalette::Highlight),
+             QColor(0x0099bc));
+    // Ten skins, ten looks; and back to the default.
+    QCOMPARE(strips.size(), size_t(10));
+    QCOMPARE(highlights.size(), size_t(10));
+    items[0]->trigger();
+    QVERIFY(near(stripColour(window), QColor(0x1678c8)));
+}
+
+QTEST_MAIN(SkinLookTest)
+#include "skin_look_test.moc"
