@@ -1,7 +1,13 @@
 /* A small DLL image for the loader's tests. Its entry point reports every
    call to the test host; built with PROBE_REFUSE it refuses the attach, with
    PROBE_RUNAWAY it never returns. */
-#include "../../../skin/engine/skinhost.h"
+typedef unsigned int skin_u32;
+
+/* The skin host's routines, as the engine image imports them. */
+__declspec(dllimport) skin_u32 __stdcall SkinHost_Begin(void);
+__declspec(dllimport) skin_u32 __stdcall SkinHost_SetColour(skin_u32 role, skin_u32 rgb);
+__declspec(dllimport) skin_u32 __stdcall SkinHost_AppendStyle(const char* text, skin_u32 length);
+__declspec(dllimport) skin_u32 __stdcall SkinHost_Commit(void);
 
 __declspec(dllimport) skin_u32 __stdcall TestHost_Note(skin_u32 value);
 
