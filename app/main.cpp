@@ -3,7 +3,7 @@
 #include "app/app_state.h"
 #include "app/timings.h"
 #include "browser/binding.h"
-#include "browser/webengine_library.h"
+#include "browser/engine_module.h"
 #include "ui/player_events.h"
 #include "ui/main_window.h"
 #include "ui/ui_thread.h"
@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     pelizo::createGlobalState();
     const ExitRoutine exitRoutine;
     // The skin engine's step comes here once it exists.
-    pelizo::browser::installBrowserLibrary(std::make_unique<pelizo::browser::WebEngineLibrary>());
+    pelizo::browser::installBrowserLibrary(
+        std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates()));
     pelizo::browser::startBrowserBinding();
     pelizo::installPlayerRoutines();
 
