@@ -139,32 +139,30 @@ private:
         ++next_;
     }
 
-    // The grid shows page `page`: every visible tile carries a picture that
-    // was not there before the load began, the tiles past the page's end
-    // are hidden and the loader is done.
+    // The grid shows page `page`: the visible tiles come first and each
+    // carries a picture that was not there before the load began; the tiles
+    // past the page's end are hidden.
     bool gridDone(const QString& pageText)
     {
-        QWidget* w = mainWindow();
-        auto* label = named<QLabel>(w, "透明标签_页数");
+        auto* label = named<QLabel>(mainWindow(), "透明标签_页数");
         if (!label || !label->text().startsWith(pageText + "/"))
             return false;
-        const int count = label->text().section('/', 1).toInt();
-        const int shown = std::min(35, std::max(0, count - 35 * (pageText.toInt() - 1)));
         const std::vector<QLabel*> boxes = tiles();
-        for (int k = 0; k < 35; ++k) {
-            QLabel* box = boxes[size_t(k)];
+        bool hiddenSeen = false;
+        int shown = 0;
+        for (QLabel* box : boxes) {
             if (!box)
                 return false;
-            if (k >= shown) {
-                if (box->isVisible())
-                    return false;
+            if (!box->isVisible()) {
+                hiddenSeen = true;
                 continue;
             }
             const QPixmap pixmap = box->pixmap();
-            if (!box->isVisible() || pixmap.isNull() || before_.count(pixmap.cacheKey()))
+            if (hiddenSeen || pixmap.isNull() || before_.count(pixmap.cacheKey()))
                 return false;
+            ++shown;
         }
-        return true;
+        return shown > 0;
     }
 
     void snapshot()

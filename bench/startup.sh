@@ -19,7 +19,7 @@ sleep 0.3
 kill -0 "$demo" 2>/dev/null || { echo "The demo site could not start on port $port." >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1440x1000x24" python3 bench/startup_bench.py --port "$port" "$@"
+  xvfb-run -a -s "-screen 0 1440x1000x24" python3 -u bench/startup_bench.py --port "$port" "$@"
 else
-  python3 bench/startup_bench.py --port "$port" "$@"
+  python3 -u bench/startup_bench.py --port "$port" "$@"
 fi

@@ -163,7 +163,9 @@ def main():
     parser.add_argument("--baseline", help="another pelizo executable to measure beside this one")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--browse-runs", type=int, default=3)
-    parser.add_argument("--no-player", action="store_true")
+    parser.add_argument("--no-grid", action="store_true", help="skip the first-grid timings")
+    parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
+    parser.add_argument("--no-player", action="store_true", help="skip the player memory")
     parser.add_argument("--play-ms", type=int, default=8000)
     args = parser.parse_args()
 
@@ -189,10 +191,19 @@ def main():
         programs["baseline"] = [os.path.abspath(args.baseline)]
     floor = [os.path.join(build, "bench", "pelizo-floor"), f"http://app.localhost:{port}/rz1.txt",
              f"http://tv.localhost:{port}/-----1.html"]
-    marker = "last poster of the first grid shown"
 
-    print(f"First grid: {args.runs} interleaved runs each, medians")
     results = {name: [] for name in ["floor", *programs]}
+    if not args.no_grid:
+        first_grids(args, env, programs, floor, results)
+    if not args.no_browse:
+        browsing(args, env, programs, build)
+    if not args.no_player:
+        player(args, env, programs, build, scratch, results)
+
+
+def first_grids(args, env, programs, floor, results):
+    marker = "last poster of the first grid shown"
+    print(f"First grid: {args.runs} interleaved runs each, medians")
     for run in range(args.runs):
         order = ["floor", *programs]
         order = order[run % len(order):] + order[:run % len(order)]
@@ -208,6 +219,8 @@ def main():
         wall, cpu, rss = median(r[0] for r in runs), median(r[1] for r in runs), median(r[2] for r in runs)
         print(f"  {name:<10} {wall:8.0f} {cpu:8.0f} {wall / floor_wall:10.2f} {cpu / floor_cpu:10.2f} {rss / 1024:8.1f}")
 
+
+def browsing(args, env, programs, build):
     drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
     print(f"Browsing without the player: resident memory, MiB, median of {args.browse_runs} runs")
     for name, cmd in programs.items():
@@ -220,8 +233,9 @@ def main():
             figures.append(f"{milestone} {median(r[i][1] for r in runs if len(r) > i) / 1024:.1f}")
         print(f"  {name:<10} " + ", ".join(figures))
 
-    if args.no_player:
-        return
+
+def player(args, env, programs, build, scratch, results):
+    drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
     print("Player: PSS of the process and its engine processes, MiB")
     url = None
     for name, cmd in programs.items():

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 
 namespace pelizo {
 namespace {
@@ -186,20 +187,25 @@ void MainWindow::loadListingPage()
             if (current())
                 self->showListingHeader(page, count, std::move(detailUrls));
         });
-        // Several posters at a time, each decoded and scaled here; the
-        // user-interface thread only shows the finished picture.
+        // Several posters at a time; each is decoded and scaled off the
+        // user-interface thread, two at a time, while the next ones arrive.
+        // That thread only shows the finished picture.
+        QThreadPool decoders;
+        decoders.setMaxThreadCount(2);
         downloadMany(
             posterUrls,
             [&](size_t k, std::string bytes) {
-                QByteArray source = QByteArray::fromStdString(bytes);
-                QImage poster = decodeScaledImage(source, tileSize);
-                postToUi([current, self, k, poster = std::move(poster), source = std::move(source),
-                          title = items[k].title]() mutable {
-                    if (current())
-                        self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                decoders.start([current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                    QByteArray source = QByteArray::fromStdString(bytes);
+                    QImage poster = decodeScaledImage(source, tileSize);
+                    postToUi([current, self, k, poster = std::move(poster), source = std::move(source), title]() mutable {
+                        if (current())
+                            self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                    });
                 });
             },
             superseded);
+        decoders.waitForDone();
         postToUi([current, self, shown = static_cast<int>(items.size())] {
             if (current())
                 self->finishListing(shown);

@@ -183,12 +183,16 @@ void MainWindowTest::postersOutOfOrderOrFailing()
 
 void MainWindowTest::laterLoaderWinsOverPostersStillArriving()
 {
+    // Page 2's posters are slow; the others come at once, out of order.
     demo::DemoOptions options;
-    options.posterDelayMs = demo::scrambledPosterDelay(40);
+    const int firstOfPage2 = demo::series()[35].id, lastOfPage2 = demo::series()[69].id;
+    options.posterDelayMs = [firstOfPage2, lastOfPage2](int id) {
+        return id >= firstOfPage2 && id <= lastOfPage2 ? 700 : (id * 7) % 5 * 10;
+    };
     StartedWindow s(options);
     MainWindow& w = s.window;
     // Page 2 starts loading; once its first posters are in, page 3 follows
-    // while the rest of page 2's are still on their way.
+    // while the next of page 2's are still on their way.
     appState().currentPage = 2;
     w.loadListingPage();
     QTRY_VERIFY_WITH_TIMEOUT(w.tileLabel(36)->text() == toQt(demo::series()[35].name)
@@ -198,7 +202,7 @@ void MainWindowTest::laterLoaderWinsOverPostersStillArriving()
     appState().currentPage = 3;
     w.loadListingPage();
     GuiFixture::settle();
-    QTest::qWait(400); // anything page 2 still had in flight would land by now
+    QTest::qWait(1000); // anything page 2 still had in flight would land by now
     QCoreApplication::processEvents();
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("3/3"));
     QVERIFY(!appState().listLoading);
