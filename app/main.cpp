@@ -3,7 +3,7 @@
 #include "app/app_state.h"
 #include "app/timings.h"
 #include "browser/binding.h"
-#include "browser/webengine_library.h"
+#include "browser/engine_module.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "ui/application.h"
@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     const auto engineStart = std::chrono::steady_clock::now();
     pelizo::skin::loadSkinEngine(); // its result is not examined
     pelizo::reportDuration("loading the skin engine", engineStart);
-    pelizo::browser::installBrowserLibrary(std::make_unique<pelizo::browser::WebEngineLibrary>());
+    pelizo::browser::installBrowserLibrary(
+        std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates()));
     pelizo::browser::startBrowserBinding();
     pelizo::installPlayerRoutines();
 

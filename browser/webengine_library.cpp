@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
@@ -452,3 +453,20 @@ CallResult WebEngineLibrary::call(std::string_view entry, const std::vector<Arg>
 }
 
 } // namespace pelizo::browser
+
+namespace QtWebEngineCore {
+// The engine's own set-up of the OpenGL context it shares with Qt, which a
+// program linked with Qt WebEngine runs when its application object is made;
+// loaded later, the module runs it before the engine's first use.
+void initialize();
+} // namespace QtWebEngineCore
+
+// The module's entry point (see engine_module.h).
+extern "C" __attribute__((visibility("default"))) void pelizoMakeBrowserLibrary(
+    std::unique_ptr<pelizo::browser::BrowserLibrary>& out)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        QtWebEngineCore::initialize();
+    out = std::make_unique<pelizo::browser::WebEngineLibrary>();
+}

@@ -179,6 +179,12 @@ std::string simplePage(const std::string& title, const std::string& body)
 
 } // namespace
 
+std::function<int(int titleId)> scrambledPosterDelay(int stepMs)
+{
+    // The last of every five ids comes first, the first last.
+    return [stepMs](int titleId) { return stepMs * (4 - (titleId * 3 + 2) % 5); };
+}
+
 DemoSite::DemoSite(DemoOptions options)
     : options_(std::move(options)),
       server_(std::make_unique<LoopbackServer>([this](const HttpRequest& r) { return handle(r); }))
@@ -235,8 +241,15 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         return page(searchPage(hosts, keywordFromPath(words.substr(0, words.rfind('_')))));
     }
     if (label == "img") {
-        if (const Title* t = findTitle(idBetween(path, "/poster/", ".png")))
+        if (const Title* t = findTitle(idBetween(path, "/poster/", ".png"))) {
+            if (options_.posterDelayMs)
+                if (const int ms = options_.posterDelayMs(t->id); ms > 0)
+                    server_->pause(ms);
+            for (int id : options_.failingPosters)
+                if (id == t->id)
+                    return notFound();
             return page(posterPng(static_cast<uint32_t>(t->id)), "image/png");
+        }
         for (const auto& platform : platforms())
             if (path == "/icon/" + platform.key + ".png")
                 return page(iconPng(static_cast<uint32_t>(std::hash<std::string>{}(platform.key)) & 0xFFFFFF),

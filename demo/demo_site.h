@@ -14,8 +14,10 @@
 #include "demo/loopback_server.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelizo::demo {
 
@@ -23,7 +25,16 @@ struct DemoOptions {
     std::string latestVersion = "4.9";
     bool noInterfaces = false;
     int configDelayMs = 0;
+    // Posters answer late, each after its own delay by title id, so that
+    // they arrive out of order; the titles listed in failingPosters get a
+    // 404 in place of their poster.
+    std::function<int(int titleId)> posterDelayMs;
+    std::vector<int> failingPosters;
 };
+
+// A delay per poster that scrambles the order of arrival: `stepMs` times
+// 0 to 4, by title id.
+std::function<int(int titleId)> scrambledPosterDelay(int stepMs);
 
 class DemoSite {
 public:

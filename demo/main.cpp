@@ -2,9 +2,12 @@
 // platforms and parse services on 127.0.0.1 until interrupted.
 //
 //   pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] [--config-delay-ms N]
+//                    [--poster-delay-ms N]
 //
 // The switches can also come from PELIZO_DEMO_LATEST_VERSION,
-// PELIZO_DEMO_NO_INTERFACES=1 and PELIZO_DEMO_CONFIG_DELAY_MS.
+// PELIZO_DEMO_NO_INTERFACES=1, PELIZO_DEMO_CONFIG_DELAY_MS and
+// PELIZO_DEMO_POSTER_DELAY_MS. With a poster delay, posters answer after 0
+// to 4 times N milliseconds, in an order that differs from the listing's.
 #include "demo/demo_site.h"
 #include "net/codepage.h"
 
@@ -24,7 +27,7 @@ void onSignal(int) { gStop = 1; }
 int usage()
 {
     std::fprintf(stderr, "usage: pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] "
-                         "[--config-delay-ms N]\n");
+                         "[--config-delay-ms N] [--poster-delay-ms N]\n");
     return 2;
 }
 
@@ -50,6 +53,9 @@ int main(int argc, char** argv)
         options.noInterfaces = std::strcmp(v, "1") == 0;
     if (const char* v = std::getenv("PELIZO_DEMO_CONFIG_DELAY_MS"); v && !number(v, options.configDelayMs))
         return usage();
+    int posterDelayMs = 0;
+    if (const char* v = std::getenv("PELIZO_DEMO_POSTER_DELAY_MS"); v && !number(v, posterDelayMs))
+        return usage();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -63,11 +69,16 @@ int main(int argc, char** argv)
         } else if (arg == "--config-delay-ms" && hasValue) {
             if (!number(argv[++i], options.configDelayMs))
                 return usage();
+        } else if (arg == "--poster-delay-ms" && hasValue) {
+            if (!number(argv[++i], posterDelayMs))
+                return usage();
         } else {
             return usage();
         }
     }
 
+    if (posterDelayMs > 0)
+        options.posterDelayMs = pelizo::demo::scrambledPosterDelay(posterDelayMs);
     pelizo::demo::DemoSite site(options);
     if (!site.start(static_cast<uint16_t>(port))) {
         std::fprintf(stderr, "pelizo-demo-site: cannot listen on 127.0.0.1:%d\n", port);

@@ -2,7 +2,8 @@
 # Installs the Debian packages Pelizo needs to build, test and run, when any is
 # missing. Run as root. Without a CJK font every Chinese text shows as empty
 # boxes; Qt's translations give its own buttons (确定, 取消) in Chinese; Xvfb
-# gives a display where there is none.
+# gives a display where there is none. Python runs the start-up benchmark
+# (bench/startup.sh).
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
   xvfb xauth
+  python3
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/player_window.h"
+#include "ui/poster_image.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>
@@ -83,7 +84,12 @@ void MainWindow::openFromTile(PictureBox* tile)
     state.currentDetailUrl = state.listingItems[static_cast<size_t>(k - 1)];
     if (QLabel* label = tileLabel(k + 35))
         detailTitle_->setText(label->text());
-    detailPoster_->setPicture(tile->picture());
+    // The poster again from its bytes, sharp at this box's size.
+    const QByteArray posterBytes = tile->sourceBytes();
+    if (posterBytes.isEmpty())
+        detailPoster_->setPicture(tile->picture());
+    else
+        detailPoster_->setReadyImage(decodeScaledImage(posterBytes, detailPoster_->size()), posterBytes);
     tabs_->setCurrentIndex(1);
     sourceCombo_->clear();
     startDetailsWorker();
@@ -96,7 +102,7 @@ void MainWindow::openFromSearchHit()
         return;
     detailTitle_->setText(row->text(0));
     const std::string posterUrl = fromQt(row->text(3));
-    detailPoster_->setImageBytes(runWhileRepainting<std::string>([posterUrl] { return downloadBytes(posterUrl); }));
+    detailPoster_->setPoster(downloadPoster(posterUrl, detailPoster_->size()));
     appState().currentDetailUrl = fromQt(row->text(2));
     tabs_->setCurrentIndex(1);
     sourceCombo_->clear();

@@ -2,12 +2,13 @@
 // paging and jump commands, and the busy guard.
 #include "app/app_state.h"
 #include "app/timings.h"
-#include "net/download.h"
+#include "net/download_many.h"
 #include "qtbridge/qt_text.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
+#include "ui/poster_image.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 
 namespace pelizo {
 namespace {
@@ -131,6 +133,8 @@ void MainWindow::layOutTiles()
     QLabel* templateLabel = tileLabels_.front();
     templateTile->setTag(1);
     templateLabel->setProperty("tag", 36);
+    // The copies show with the window's next repaint; making 34 of them takes
+    // a few milliseconds, so nothing waits for a repaint in between.
     for (int k = 2; k <= kTileCount; ++k) {
         const int column = (k - 1) % 7;
         const int row = (k - 1) / 7;
@@ -145,7 +149,6 @@ void MainWindow::layOutTiles()
         label->setVisible(true);
         tiles_.push_back(tile);
         tileLabels_.push_back(label);
-        QCoreApplication::processEvents();
     }
 }
 
@@ -162,30 +165,55 @@ void MainWindow::loadListingPage()
     const std::string type = state.typeCode;
     const std::string year = state.yearCode;
     const int page = state.currentPage;
+    const QSize tileSize = tiles_.front()->size();
 
+    // A later loader supersedes this one: its results are dropped and it
+    // stops downloading.
+    const std::shared_ptr<std::atomic<unsigned>> generations = listingGeneration_;
+    const unsigned generation = ++*generations;
     QPointer<MainWindow> self(this);
-    startWorker([self, category, type, year, page] {
+    const auto current = [self, generations, generation] { return self && generations->load() == generation; };
+    startWorker([self, generations, generation, current, category, type, year, page, tileSize] {
+        const auto superseded = [generations, generation] { return generations->load() != generation; };
         std::vector<ListingItem> items;
         const int count = fetchListingPage(category, type, year, page, items);
-        postToUi([self, page, count] {
-            if (self)
-                self->showListingHeader(page, count);
-        });
-        for (size_t k = 0; k < items.size(); ++k) {
-            std::string poster = downloadBytes(items[k].posterUrl);
-            postToUi([self, k, poster = std::move(poster), item = items[k]] {
-                if (self)
-                    self->fillTile(static_cast<int>(k) + 1, poster, item.title, item.detailUrl);
-            });
+        std::vector<std::string> detailUrls;
+        std::vector<std::string> posterUrls;
+        for (const ListingItem& item : items) {
+            detailUrls.push_back(item.detailUrl);
+            posterUrls.push_back(item.posterUrl);
         }
-        postToUi([self, shown = static_cast<int>(items.size())] {
-            if (self)
+        postToUi([current, self, page, count, detailUrls = std::move(detailUrls)]() mutable {
+            if (current())
+                self->showListingHeader(page, count, std::move(detailUrls));
+        });
+        // Several posters at a time; each is decoded and scaled off the
+        // user-interface thread, two at a time, while the next ones arrive.
+        // That thread only shows the finished picture.
+        QThreadPool decoders;
+        decoders.setMaxThreadCount(2);
+        downloadMany(
+            posterUrls,
+            [&](size_t k, std::string bytes) {
+                decoders.start([current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                    QByteArray source = QByteArray::fromStdString(bytes);
+                    QImage poster = decodeScaledImage(source, tileSize);
+                    postToUi([current, self, k, poster = std::move(poster), source = std::move(source), title]() mutable {
+                        if (current())
+                            self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                    });
+                });
+            },
+            superseded);
+        decoders.waitForDone();
+        postToUi([current, self, shown = static_cast<int>(items.size())] {
+            if (current())
                 self->finishListing(shown);
         });
     });
 }
 
-void MainWindow::showListingHeader(int page, int count)
+void MainWindow::showListingHeader(int page, int count, std::vector<std::string> detailUrls)
 {
     appState().pageCount = count;
     if (!firstGridReported_)
@@ -193,19 +221,28 @@ void MainWindow::showListingHeader(int page, int count)
     pageLabel_->setText(QString::number(page) + "/" + QString::number(count));
     previousButton_->setEnabled(page != 1);
     nextButton_->setEnabled(page < count);
+    shownDetailUrls_ = std::move(detailUrls);
+    tileFilled_.assign(shownDetailUrls_.size(), false);
 }
 
-void MainWindow::fillTile(int k, const std::string& posterBytes, const std::string& title, const std::string& detailUrl)
+// Posters arrive in any order; a tile shows its own as soon as it is there.
+// `listingItems` grows in tile order, so entry k always belongs to tile k.
+void MainWindow::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
 {
+    if (k < 1 || static_cast<size_t>(k) > tileFilled_.size())
+        return;
     if (PictureBox* tile = tilePicture(k)) {
         tile->setVisible(true);
-        tile->setImageBytes(posterBytes);
+        tile->setReadyImage(std::move(poster), posterBytes);
     }
     if (QLabel* label = tileLabel(k + 35)) {
         label->setVisible(true);
         label->setText(toQt(title));
     }
-    appState().listingItems.push_back(detailUrl);
+    tileFilled_[static_cast<size_t>(k - 1)] = true;
+    std::vector<std::string>& items = appState().listingItems;
+    while (items.size() < tileFilled_.size() && tileFilled_[items.size()])
+        items.push_back(shownDetailUrls_[items.size()]);
 }
 
 void MainWindow::finishListing(int shown)

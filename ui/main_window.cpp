@@ -88,7 +88,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    ++*listingGeneration_; // a running listing loader stops early
+}
 
 int MainWindow::tabBarRoom() const { return tabs_->tabBar()->sizeHint().height(); }
 

@@ -11,10 +11,14 @@
 #include "scrape/series_scraper.h"
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QByteArray;
 class QCheckBox;
+class QImage;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -89,8 +93,8 @@ private:
     void onNextPage();
     void onJump();
     void onPageChanged(int index);
-    void showListingHeader(int page, int count);
-    void fillTile(int k, const std::string& posterBytes, const std::string& title, const std::string& detailUrl);
+    void showListingHeader(int page, int count, std::vector<std::string> detailUrls);
+    void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
     void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
 
@@ -144,6 +148,11 @@ private:
     std::vector<PictureBox*> tiles_;
     std::vector<QLabel*> tileLabels_;
     bool firstGridReported_ = false;
+    // The loader whose results the tiles take; an earlier one's are dropped
+    // and its worker stops. Shared with the workers, which only read it.
+    std::shared_ptr<std::atomic<unsigned>> listingGeneration_ = std::make_shared<std::atomic<unsigned>>(0);
+    std::vector<std::string> shownDetailUrls_; // the page being filled, in tile order
+    std::vector<bool> tileFilled_;
 
     // search
     QLineEdit* quickSearchEdit_ = nullptr;

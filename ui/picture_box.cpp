@@ -20,11 +20,21 @@ void PictureBox::setImageBytes(const std::string& bytes)
     reader.setAllocationLimit(64);
     const QImage image = reader.read();
     setPicture(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    if (!image.isNull())
+        source_ = data;
 }
 
 void PictureBox::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
+    source_.clear();
+    showScaled();
+}
+
+void PictureBox::setReadyImage(QImage image, const QByteArray& sourceBytes)
+{
+    picture_ = image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image));
+    source_ = picture_.isNull() ? QByteArray() : sourceBytes;
     showScaled();
 }
 
@@ -56,6 +66,8 @@ void PictureBox::showScaled()
 {
     if (picture_.isNull())
         clear();
+    else if (picture_.size() == size())
+        setPixmap(picture_); // scaled already, off this thread
     else
         setPixmap(picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }

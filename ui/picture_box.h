@@ -2,6 +2,10 @@
 // carries a tag and reports double-clicks.
 #pragma once
 
+#include "ui/poster_image.h"
+
+#include <QByteArray>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <string>
@@ -17,6 +21,13 @@ public:
     // without a picture.
     void setImageBytes(const std::string& bytes);
     void setPicture(const QPixmap& picture);
+    // An image already decoded (and usually scaled to the box) by a worker,
+    // with the bytes it came from; a null image leaves the box without a
+    // picture.
+    void setReadyImage(QImage image, const QByteArray& sourceBytes);
+    void setPoster(Poster poster) { setReadyImage(std::move(poster.image), poster.bytes); }
+    // The bytes of the picture shown, when it came from bytes.
+    QByteArray sourceBytes() const { return source_; }
     QPixmap picture() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
 
@@ -37,6 +48,7 @@ protected:
 private:
     void showScaled();
     QPixmap picture_;
+    QByteArray source_;
 };
 
 } // namespace pelizo

@@ -88,8 +88,7 @@ void MainWindow::onSearchSelection()
     if (!row)
         return;
     const std::string url = fromQt(row->text(3));
-    const std::string bytes = runWhileRepainting<std::string>([url] { return downloadBytes(url); });
-    searchPoster_->setImageBytes(bytes);
+    searchPoster_->setPoster(downloadPoster(url, searchPoster_->size()));
 }
 
 } // namespace pelizo

@@ -1,11 +1,13 @@
 // MainWindow driven for real, offscreen, against the demo site on loopback.
 #include "demo/catalogue.h"
+#include "demo/png_image.h"
 #include "gui_fixture.h"
 #include "scrape/listing_filters.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
+#include "ui/poster_image.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +68,20 @@ void clickAndSettle(QWidget* window, const char* name)
     GuiFixture::settle();
 }
 
+// Whether tile k shows exactly the poster of `title`, and its name, and
+// listing entry k opens it.
+bool tileShows(const MainWindow& w, int k, const demo::Title& title)
+{
+    PictureBox* tile = w.tilePicture(k);
+    const QImage expected = decodeScaledImage(QByteArray::fromStdString(demo::posterPng(static_cast<uint32_t>(title.id))),
+                                              tile->size());
+    const auto& items = appState().listingItems;
+    return tile->isVisible() && tile->hasPicture()
+        && tile->picture().toImage().convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32)
+        && w.tileLabel(k + 35)->isVisible() && w.tileLabel(k + 35)->text() == toQt(title.name) && items.size() >= size_t(k)
+        && items[size_t(k - 1)].find("/tv/" + std::to_string(title.id) + ".html") != std::string::npos;
+}
+
 QString systemText(QWidget* edit) { return toQt(edit->property("systemText").toByteArray().toStdString()); }
 
 } // namespace
@@ -75,6 +91,8 @@ class MainWindowTest : public QObject {
 private slots:
     void startupShowsTheFirstGrid();
     void pagingButtonsAndTheirBounds();
+    void postersOutOfOrderOrFailing();
+    void laterLoaderWinsOverPostersStillArriving();
     void jump_data();
     void jump();
     void filtersOfBothCategories();
@@ -149,6 +167,60 @@ void MainWindowTest::pagingButtonsAndTheirBounds()
     clickAndSettle(&w, "上一页");
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("2/3"));
     QCOMPARE(visibleTiles(w), 35);
+}
+
+void MainWindowTest::postersOutOfOrderOrFailing()
+{
+    demo::DemoOptions options;
+    options.posterDelayMs = demo::scrambledPosterDelay(15);
+    const demo::Title& broken = demo::series()[4];
+    options.failingPosters = {broken.id};
+    StartedWindow s(options);
+    MainWindow& w = s.window;
+    QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/3"));
+    QVERIFY(!appState().listLoading);
+    QCOMPARE(appState().listingItems.size(), size_t(35));
+    for (int k = 1; k <= 35; ++k) {
+        if (k == 5)
+            continue;
+        QVERIFY2(tileShows(w, k, demo::series()[size_t(k - 1)]), qPrintable(QString::number(k)));
+    }
+    // The broken poster leaves its tile without a picture, with its title.
+    QVERIFY(w.tilePicture(5)->isVisible());
+    QVERIFY(!w.tilePicture(5)->hasPicture());
+    QCOMPARE(w.tileLabel(40)->text(), toQt(broken.name));
+    QVERIFY(appState().listingItems[4].find("/tv/" + std::to_string(broken.id) + ".html") != std::string::npos);
+}
+
+void MainWindowTest::laterLoaderWinsOverPostersStillArriving()
+{
+    // Page 2's posters are slow; the others come at once, out of order.
+    demo::DemoOptions options;
+    const int firstOfPage2 = demo::series()[35].id, lastOfPage2 = demo::series()[69].id;
+    options.posterDelayMs = [firstOfPage2, lastOfPage2](int id) {
+        return id >= firstOfPage2 && id <= lastOfPage2 ? 700 : (id * 7) % 5 * 10;
+    };
+    StartedWindow s(options);
+    MainWindow& w = s.window;
+    // Page 2 starts loading; once its first posters are in, page 3 follows
+    // while the next of page 2's are still on their way.
+    appState().currentPage = 2;
+    w.loadListingPage();
+    QTRY_VERIFY_WITH_TIMEOUT(w.tileLabel(36)->text() == toQt(demo::series()[35].name)
+                                 || w.tileLabel(37)->text() == toQt(demo::series()[36].name),
+                             10000);
+    QVERIFY(appState().listLoading);
+    appState().currentPage = 3;
+    w.loadListingPage();
+    GuiFixture::settle();
+    QTest::qWait(1000); // anything page 2 still had in flight would land by now
+    QCoreApplication::processEvents();
+    QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("3/3"));
+    QVERIFY(!appState().listLoading);
+    QCOMPARE(visibleTiles(w), 30);
+    QCOMPARE(appState().listingItems.size(), size_t(30));
+    for (int k = 1; k <= 30; ++k)
+        QVERIFY2(tileShows(w, k, demo::series()[size_t(70 + k - 1)]), qPrintable(QString::number(k)));
 }
 
 void MainWindowTest::jump_data()

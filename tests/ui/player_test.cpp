@@ -1,7 +1,7 @@
 // PlayerWindow and EpisodePanelWindow with the real Qt WebEngine, offscreen,
 // against the demo site and its parse services on loopback.
 #include "browser/binding.h"
-#include "browser/webengine_library.h"
+#include "browser/engine_module.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
 #include "gui_fixture.h"
@@ -425,7 +425,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    browser::installBrowserLibrary(std::make_unique<browser::WebEngineLibrary>());
+    // The browser module as the program loads it.
+    browser::installBrowserLibrary(
+        std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE}));
     browser::startBrowserBinding();
     installPlayerRoutines();
     QApplication app(argc, argv);

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Start-up and memory of Pelizo against the bare programs, on the demo site.
+
+Run through bench/startup.sh, which builds what is needed, starts the demo
+site and a virtual display. Every figure is the median of interleaved runs.
+
+  first grid   wall time from exec to the last poster of the first grid
+               (Pelizo's PELIZO_TIMINGS line), and the CPU time the process
+               used until then (all threads; the process is killed on the
+               line and its rusage read), against pelizo-floor
+  browsing     resident memory after the first grid, after 10 listing pages
+               and after 10 details (driven by the preloaded driver)
+  player       PSS of Pelizo and all its engine processes while playing,
+               against pelizo-bare-player on the same address; over 20
+               episodes and over 10 closings and reopenings of the player
+"""
+import argparse
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else float("nan")
+
+
+def descendants(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            pass
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(root):
+    total = 0
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def rss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class Child:
+    """A program whose stderr lines are watched; killed and reaped at the end."""
+
+    def __init__(self, cmd, env):
+        self.start = time.monotonic()
+        self.proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+        self.buffer = b""
+
+    def lines(self, timeout):
+        """Yields (seconds since exec, line) until the timeout or the end."""
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stderr.fileno()
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                yield time.monotonic() - self.start, line.decode("utf-8", "replace")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                return
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                return
+            self.buffer += chunk
+
+    def kill(self):
+        """Kills the whole process group; the CPU seconds of the process itself."""
+        try:
+            os.kill(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        _, _, usage = os.wait4(self.proc.pid, 0)
+        self.proc.returncode = -9
+        self.proc.stderr.close()
+        return usage.ru_utime + usage.ru_stime
+
+
+def first_grid(cmd, env, marker, timeout=60):
+    child = Child(cmd, env)
+    wall = None
+    for seconds, line in child.lines(timeout):
+        if marker in line:
+            wall = seconds
+            break
+    rss = rss_kib(child.proc.pid)
+    cpu = child.kill()
+    if wall is None:
+        print(f"  no '{marker}' from {cmd[0]}", file=sys.stderr)
+        return None, None, None
+    return wall * 1000, cpu * 1000, rss
+
+
+def kill_tree(child):
+    pids = descendants(child.proc.pid)
+    for pid in pids[1:]:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    child.kill()
+
+
+def driven(cmd, env, timeout, measure_pss=False):
+    """Runs Pelizo with the driver; returns [(milestone, rss KiB, pss KiB)] and the lines."""
+    child = Child(cmd, env)
+    points = []
+    for _, line in child.lines(timeout):
+        if not line.startswith("bench-drive: "):
+            continue
+        what, _, rest = line[len("bench-drive: "):].rpartition(" rss_kib=")
+        if what == "done" or what.startswith("gave-up"):
+            if what != "done":
+                print(f"  driver: {what}", file=sys.stderr)
+            break
+        pss = pss_kib(child.proc.pid) if measure_pss else None
+        points.append((what, int(rest), pss))
+    kill_tree(child)
+    return points
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--port", type=int, default=18105)
+    parser.add_argument("--baseline", help="another pelizo executable to measure beside this one")
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--browse-runs", type=int, default=3)
+    parser.add_argument("--no-grid", action="store_true", help="skip the first-grid timings")
+    parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
+    parser.add_argument("--no-player", action="store_true", help="skip the player memory")
+    parser.add_argument("--play-ms", type=int, default=8000)
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    port = args.port
+    scratch = tempfile.mkdtemp(prefix="pelizo-bench-")
+    env = dict(os.environ)
+    env.update({
+        "PELIZO_TIMINGS": "1",
+        "PELIZO_FILM_HOST": f"dianying.localhost:{port}",
+        "PELIZO_SERIES_HOST": f"tv.localhost:{port}",
+        "PELIZO_SEARCH_HOST": f"so.localhost:{port}",
+        "PELIZO_CONFIG_URL": f"http://app.localhost:{port}/rz1.txt",
+        "PELIZO_PARSE_PREFIX": f"http://jx.localhost:{port}/jiexi/5.html?url=",
+        "PELIZO_DOWNLOAD_URL": f"http://app.localhost:{port}/download.html",
+        "HOME": scratch,
+        "XDG_DATA_HOME": os.path.join(scratch, "data"),
+        "PELIZO_BENCH_PLAY_MS": str(args.play_ms),
+    })
+    env.pop("QT_QPA_PLATFORM", None)
+    programs = {"pelizo": [os.path.join(build, "pelizo")]}
+    if args.baseline:
+        programs["baseline"] = [os.path.abspath(args.baseline)]
+    floor = [os.path.join(build, "bench", "pelizo-floor"), f"http://app.localhost:{port}/rz1.txt",
+             f"http://tv.localhost:{port}/-----1.html"]
+
+    results = {name: [] for name in ["floor", *programs]}
+    if not args.no_grid:
+        first_grids(args, env, programs, floor, results)
+    if not args.no_browse:
+        browsing(args, env, programs, build)
+    if not args.no_player:
+        player(args, env, programs, build, scratch, results)
+
+
+def first_grids(args, env, programs, floor, results):
+    marker = "last poster of the first grid shown"
+    print(f"First grid: {args.runs} interleaved runs each, medians")
+    for run in range(args.runs):
+        order = ["floor", *programs]
+        order = order[run % len(order):] + order[:run % len(order)]
+        for name in order:
+            if name == "floor":
+                results[name].append(first_grid(floor, env, "floor: window shown"))
+            else:
+                results[name].append(first_grid(programs[name], env, marker))
+    floor_wall = median(r[0] for r in results["floor"])
+    floor_cpu = median(r[1] for r in results["floor"])
+    print(f"  {'program':<10} {'wall ms':>8} {'cpu ms':>8} {'wall/floor':>10} {'cpu/floor':>10} {'RSS MiB':>8}")
+    for name, runs in results.items():
+        wall, cpu, rss = median(r[0] for r in runs), median(r[1] for r in runs), median(r[2] for r in runs)
+        print(f"  {name:<10} {wall:8.0f} {cpu:8.0f} {wall / floor_wall:10.2f} {cpu / floor_cpu:10.2f} {rss / 1024:8.1f}")
+
+
+def browsing(args, env, programs, build):
+    drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
+    print(f"Browsing without the player: resident memory, MiB, median of {args.browse_runs} runs")
+    for name, cmd in programs.items():
+        runs = []
+        for _ in range(args.browse_runs):
+            runs.append(driven(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="browse"), 300))
+        milestones = [m for m, _, _ in runs[0]]
+        figures = []
+        for i, milestone in enumerate(milestones):
+            figures.append(f"{milestone} {median(r[i][1] for r in runs if len(r) > i) / 1024:.1f}")
+        print(f"  {name:<10} " + ", ".join(figures))
+
+
+def player(args, env, programs, build, scratch, results):
+    drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
+    print("Player: PSS of the process and its engine processes, MiB")
+    url = None
+    for name, cmd in programs.items():
+        points = driven(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="player"), 900, measure_pss=True)
+        playing = [(m, p) for m, _, p in points if m.startswith(("playing", "episode", "cycle"))]
+        if not playing:
+            print(f"  {name:<10} never played")
+            continue
+        if url is None:
+            url = playing[0][0].split("url=", 1)[1]
+        first = playing[0][1]
+        episodes = [p for m, p in playing if m.startswith(("playing", "episode"))]
+        cycles = [p for m, p in playing if m.startswith("cycle")]
+        def spread(values):
+            if not values:
+                return "n/a"
+            mid = median(values)
+            return f"median {mid / 1024:.0f}, {min(values) / mid * 100 - 100:+.1f}%..{max(values) / mid * 100 - 100:+.1f}%"
+        print(f"  {name:<10} first {first / 1024:.0f}; 21 episodes: {spread(episodes)}; 10 reopenings: {spread(cycles)}")
+        results[name + "-player"] = episodes + cycles
+    if url:
+        bare = []
+        for i in range(3):
+            child = Child([os.path.join(build, "bench", "pelizo-bare-player"), url,
+                           os.path.join(scratch, f"bare{i}"), str(args.play_ms)], env)
+            for _, line in child.lines(120):
+                if line.startswith("bare: playing"):
+                    bare.append(pss_kib(child.proc.pid))
+                    break
+            kill_tree(child)
+        bare_pss = median(bare)
+        print(f"  {'bare':<10} {bare_pss / 1024:.0f} (median of {len(bare)}) on {url}")
+        for name in programs:
+            values = results.get(name + "-player")
+            if values:
+                print(f"  {name:<10} / bare: first {values[0] / bare_pss:.2f}, median {median(values) / bare_pss:.2f}, "
+                      f"max {max(values) / bare_pss:.2f}")
+
+
+if __name__ == "__main__":
+    main()
