@@ -17,10 +17,11 @@ std::string firstLinkText(const std::string& block, const std::string& label)
     return textBetween(labelledLine(block, label), ">", "</a>");
 }
 
-std::string castNames(const std::string& block, int dropLast)
+std::string castNames(const std::string& block, int dropLast, bool& cut)
 {
     RegexObject regex;
     regex.create(">(.*?)</a>", labelledLine(block, "主演："));
+    cut = regex.walkCut();
     std::string cast;
     for (int n = 1; n <= regex.matchCount() - dropLast; ++n)
         cast += regex.subMatchText(n, 1) + "、";

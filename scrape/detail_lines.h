@@ -15,7 +15,8 @@ std::string labelledLine(const std::string& block, const std::string& label);
 std::string firstLinkText(const std::string& block, const std::string& label);
 
 // The cast names of the block, each followed by "、"; the last `dropLast`
-// links of the line are left out.
-std::string castNames(const std::string& block, int dropLast);
+// links of the line are left out. `cut` is set when the pattern's walk over
+// the line was cut short (a hostile page).
+std::string castNames(const std::string& block, int dropLast, bool& cut);
 
 } // namespace pelizo

@@ -4,39 +4,57 @@
 #include "net/regex_object.h"
 #include "net/text.h"
 #include "scrape/detail_lines.h"
+#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 
-bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail)
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string* reason)
 {
-    return parseFilmInfo(HttpAccess(detailUrl), detail);
+    return parseFilmInfo(HttpAccess(detailUrl), detail, reason);
 }
 
-int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources)
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string* reason)
 {
-    return parseFilmSources(HttpAccess(detailUrl), sources);
+    return parseFilmSources(HttpAccess(detailUrl), sources, reason);
 }
 
-bool parseFilmInfo(const std::string& page, FilmDetail& detail)
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* reason)
 {
+    if (reason)
+        reason->clear();
     const std::string block = introductionBlock(page);
+    bool hostile = false;
     detail.title = textBetween(block, "<h1>", "</h1>");
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
-    detail.cast = castNames(block, 0);
+    detail.cast = castNames(block, 0, hostile);
     detail.director = firstLinkText(block, "导演：");
     detail.genre = firstLinkText(block, "类型：");
     detail.duration = textBetween(labelledLine(block, "时长："), "<em>", "</em>");
     detail.year = textBetween(labelledLine(block, "年代："), "<em>", "</em>");
     detail.region = firstLinkText(block, "地区：");
     detail.synopsis = textBetween(labelledLine(block, "简介："), "class=\"sAll\">", "</span>");
+    if (hostile) {
+        detail = FilmDetail{};
+        if (reason)
+            *reason = hostilePageReason();
+        return false;
+    }
     return !block.empty();
 }
 
-int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources)
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string* reason)
 {
+    if (reason)
+        reason->clear();
     const std::string block = textBetween(page, "<!-- 播放 -->", "<!-- 播放 -->");
     RegexObject regex;
     regex.create("href=\"(.*?)\".*?src=\".*?>(.*?)<", block);
+    if (regex.walkCut()) {
+        sources.clear();
+        if (reason)
+            *reason = hostilePageReason();
+        return 0;
+    }
     const int n = regex.matchCount();
     sources.assign(static_cast<size_t>(n), FilmSource{});
     for (int i = 1; i <= n; ++i) {

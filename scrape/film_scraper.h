@@ -23,12 +23,15 @@ struct FilmSource {
     std::string playUrl; // the film's page on that platform
 };
 
-// Fills `detail` from the page's introduction block; true when the block was found.
-bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail);
+// Fills `detail` from the page's introduction block; true when the block was
+// found. `reason`, when given, is emptied, or receives hostilePageReason()
+// when the page was refused as hostile (all fields empty and false then).
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string* reason = nullptr);
 // Replaces `sources` with the play block's links; returns their number.
-int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources);
+// `reason` as above (no sources then).
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string* reason = nullptr);
 
-bool parseFilmInfo(const std::string& page, FilmDetail& detail);
-int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources);
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* reason = nullptr);
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string* reason = nullptr);
 
 } // namespace pelizo

@@ -18,9 +18,10 @@ struct SearchResult {
 std::string searchAddress(const std::string& keyword);
 
 // Replaces `results` with the hits the site lists before its first
-// advertisement.
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results);
+// advertisement. `reason`, when given, is emptied, or receives
+// hostilePageReason() when the page was refused as hostile (no hits then).
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string* reason = nullptr);
 
-void parseSearchPage(const std::string& page, std::vector<SearchResult>& results);
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string* reason = nullptr);
 
 } // namespace pelizo
