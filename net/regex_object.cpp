@@ -301,7 +301,7 @@ RegexObject RegexObject::copy() const
     return other;
 }
 
-bool RegexObject::create(const std::string& pattern, const std::string& subject, bool caseSensitive,
+bool RegexObject::create(const std::string& pattern, std::string_view subject, bool caseSensitive,
                          bool multiline, bool global, bool quoteMarker)
 {
     engine_.reset();
@@ -316,10 +316,12 @@ bool RegexObject::create(const std::string& pattern, const std::string& subject,
         options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     engine->compiled = sharedPattern(gbkToUtf8(engine->pattern), options);
-    subject_ = subject;
+    subject_.clear();
     const CompiledPattern& compiled = *engine->compiled;
-    if (!compiled.code)
+    if (!compiled.code) {
+        subject_ = subject; // what replace gives back
         return false;
+    }
 
     auto list = std::make_shared<MatchList>();
     appendGbkAsUtf8(subject, list->subjectUtf8);

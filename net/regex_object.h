@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelizo {
@@ -29,7 +30,7 @@ public:
 
     // Compiles `pattern` and runs it over `subject`. True when a match list
     // exists (the pattern compiled), whether or not anything matched.
-    bool create(const std::string& pattern, const std::string& subject, bool caseSensitive = false,
+    bool create(const std::string& pattern, std::string_view subject, bool caseSensitive = false,
                 bool multiline = true, bool global = true, bool quoteMarker = false);
 
     std::string patternText() const;
@@ -65,7 +66,7 @@ private:
     struct MatchList;
     std::shared_ptr<const Engine> engine_;
     std::shared_ptr<const MatchList> matches_;
-    std::string subject_;
+    std::string subject_; // the subject when the pattern was rejected; else it lives in matches_
     bool walkCut_ = false;
 };
 

@@ -85,23 +85,51 @@ bool hasAsciiLetter(std::string_view s)
     return false;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool foldedBytesEqual(std::string_view text, size_t at, std::string_view needle)
+{
+    for (size_t k = 0; k < needle.size(); ++k)
+        if (foldAscii(text[at + k]) != foldAscii(needle[k]))
+            return false;
+    return true;
+}
+
 // Next index at or after `from` whose bytes equal the needle's, ASCII letters
-// folded; a cheap filter before matchesAt.
+// folded; a cheap filter before matchesAt. The scan jumps with memchr to the
+// needle's first byte that is no letter (markers nearly always have one:
+// "<", "=", a quote), or to either case of its first letter.
 size_t nextFoldedCandidate(std::string_view text, std::string_view needle, size_t from)
 {
-    const size_t last = text.size() - needle.size();
-    const char first = needle[0];
-    const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-    const char lower = static_cast<char>(first | 0x20);
-    for (size_t i = from; i <= last; ++i) {
-        const char c = text[i];
-        if (letter ? static_cast<char>(c | 0x20) != lower : c != first)
-            continue;
-        size_t k = 1;
-        while (k < needle.size() && foldAscii(text[i + k]) == foldAscii(needle[k]))
-            ++k;
-        if (k == needle.size())
-            return i;
+    const size_t last = text.size() - needle.size(); // the caller made sure the needle fits
+    size_t anchor = 0;
+    while (anchor < needle.size() && isAsciiLetter(needle[anchor]))
+        ++anchor;
+    const char* const base = text.data();
+    if (anchor < needle.size()) {
+        for (size_t i = from; i <= last;) {
+            const void* hit = std::memchr(base + i + anchor, needle[anchor], last - i + 1);
+            if (!hit)
+                return npos;
+            const size_t candidate = static_cast<size_t>(static_cast<const char*>(hit) - base) - anchor;
+            if (foldedBytesEqual(text, candidate, needle))
+                return candidate;
+            i = candidate + 1;
+        }
+        return npos;
+    }
+    const char lower = static_cast<char>(needle[0] | 0x20);
+    const char upper = static_cast<char>(lower - 0x20);
+    for (size_t i = from; i <= last;) {
+        const auto* a = static_cast<const char*>(std::memchr(base + i, lower, last - i + 1));
+        const auto* b = static_cast<const char*>(std::memchr(base + i, upper, (a ? a - base - i : last - i + 1)));
+        const char* hit = b ? b : a;
+        if (!hit)
+            return npos;
+        const size_t candidate = static_cast<size_t>(hit - base);
+        if (foldedBytesEqual(text, candidate, needle))
+            return candidate;
+        i = candidate + 1;
     }
     return npos;
 }
@@ -114,14 +142,6 @@ size_t nextCandidate(std::string_view text, std::string_view needle, size_t from
         return nextFoldedCandidate(text, needle, from);
     const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : npos;
-}
-
-bool foldedBytesEqual(std::string_view text, size_t at, std::string_view needle)
-{
-    for (size_t k = 0; k < needle.size(); ++k)
-        if (foldAscii(text[at + k]) != foldAscii(needle[k]))
-            return false;
-    return true;
 }
 
 // Last index at or before `at` whose bytes equal the needle's (ASCII letters
@@ -245,15 +265,19 @@ std::string trimBlanks(std::string_view text)
     size_t length = 0;
     while (begin < text.size() && isBlankAt(text, begin, &length))
         begin += length;
-    // Walk forward so that a trailing A1A1 is only taken at a character boundary.
-    size_t end = begin;
-    for (size_t i = begin; i < text.size();) {
-        if (isBlankAt(text, i, &length)) {
-            i += length;
-            continue;
+    // From the end, a blank is taken only where it stands as a character of
+    // its own: a space may be a second byte, A1 A1 may straddle two.
+    Boundaries boundaries(text);
+    size_t end = text.size();
+    while (end > begin) {
+        if (text[end - 1] == ' ' && boundaries.isBoundary(end - 1)) {
+            end -= 1;
+        } else if (end - begin >= 2 && static_cast<unsigned char>(text[end - 1]) == 0xA1
+                   && static_cast<unsigned char>(text[end - 2]) == 0xA1 && boundaries.isBoundary(end - 2)) {
+            end -= 2;
+        } else {
+            break;
         }
-        i += gbkCharLength(text, i);
-        end = i;
     }
     return std::string(text.substr(begin, end - begin));
 }
@@ -281,27 +305,33 @@ std::string replaceText(std::string_view text, std::string_view find, std::strin
     return out;
 }
 
-std::string textBetween(std::string_view text, std::string leftMarker, std::string rightMarker, long start,
-                        bool ignoreCase)
+std::string_view textBetweenView(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
+                                 long start, bool ignoreCase)
 {
-    leftMarker = withQuotes(std::move(leftMarker));
-    rightMarker = withQuotes(std::move(rightMarker));
+    const std::string left = withQuotes(std::string(leftMarker));
+    const std::string right = withQuotes(std::string(rightMarker));
     // Two finds as findText answers them (an empty marker is found at the
     // first byte), sharing the boundaries already walked.
     const size_t from = toIndex(start);
     if (from >= text.size())
         return {};
     Boundaries boundaries(text);
-    const size_t left = leftMarker.empty() ? 0 : findForward(text, leftMarker, from, ignoreCase, boundaries);
-    if (left == npos)
+    const size_t l = left.empty() ? 0 : findForward(text, left, from, ignoreCase, boundaries);
+    if (l == npos)
         return {};
-    const size_t c = left + leftMarker.size();
+    const size_t c = l + left.size();
     if (c >= text.size())
         return {};
-    const size_t right = rightMarker.empty() ? 0 : findForward(text, rightMarker, c, ignoreCase, boundaries);
-    if (right == npos || right <= c)
+    const size_t r = right.empty() ? 0 : findForward(text, right, c, ignoreCase, boundaries);
+    if (r == npos || r <= c)
         return {};
-    return std::string(text.substr(c, right - c));
+    return text.substr(c, r - c);
+}
+
+std::string textBetween(std::string_view text, std::string leftMarker, std::string rightMarker, long start,
+                        bool ignoreCase)
+{
+    return std::string(textBetweenView(text, leftMarker, rightMarker, start, ignoreCase));
 }
 
 std::string textBetweenAnyCase(std::string_view text, std::string leftMarker, std::string rightMarker, long start,

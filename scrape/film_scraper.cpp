@@ -22,7 +22,7 @@ bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* rea
 {
     if (reason)
         reason->clear();
-    const std::string block = introductionBlock(page);
+    const std::string_view block = introductionBlock(page);
     bool hostile = false;
     detail.title = textBetween(block, "<h1>", "</h1>");
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
@@ -46,7 +46,7 @@ int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, 
 {
     if (reason)
         reason->clear();
-    const std::string block = textBetween(page, "<!-- 播放 -->", "<!-- 播放 -->");
+    const std::string_view block = textBetweenView(page, "<!-- 播放 -->", "<!-- 播放 -->");
     RegexObject regex;
     regex.create("href=\"(.*?)\".*?src=\".*?>(.*?)<", block);
     if (regex.walkCut()) {

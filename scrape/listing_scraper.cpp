@@ -43,8 +43,8 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items, s
 {
     if (reason)
         reason->clear();
-    const std::string section = textBetween(page, "<!-- 列表 -->", "<!-- 列表 -->");
-    const std::string pager = textBetween(section, "<div class=\"v_page\">", "</a></div>");
+    const std::string_view section = textBetweenView(page, "<!-- 列表 -->", "<!-- 列表 -->");
+    const std::string_view pager = textBetweenView(section, "<div class=\"v_page\">", "</a></div>");
     const int pageCount = findText(pager, "下一页") != -1
         ? leadingNumber(textBetweenLast(section, "</a><a", "target='_self'  >"))
         : leadingNumber(textBetweenLast(section, "</a>", "class='cur' >"));

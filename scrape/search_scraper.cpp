@@ -22,7 +22,7 @@ void parseSearchPage(const std::string& page, std::vector<SearchResult>& results
 {
     if (reason)
         reason->clear();
-    const std::string block = textBetween(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
+    const std::string_view block = textBetweenView(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
     RegexObject regex;
     regex.create("<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?"
                  "class=\"sStyle\">(.*?)</span",

@@ -83,7 +83,7 @@ bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string*
 {
     if (reason)
         reason->clear();
-    const std::string block = introductionBlock(page);
+    const std::string_view block = introductionBlock(page);
     bool hostile = false;
     detail.title = textBetween(block, "title=\"", "\"");
     detail.episodeCount = replaceEach(textBetween(block, "<em class=\"emNum\">", "</em>"),
@@ -108,8 +108,8 @@ int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sourc
 {
     if (reason)
         reason->clear();
-    const std::string block = introductionBlock(page);
-    const std::string tabs = textBetween(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
+    const std::string_view block = introductionBlock(page);
+    const std::string_view tabs = textBetweenView(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
     RegexObject regex;
     regex.create("src=\".*?\">([\\s\\S]*?)</a>", tabs);
     std::vector<std::string> episodeBlocks;

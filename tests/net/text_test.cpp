@@ -187,6 +187,28 @@ long naiveFindBackwards(const std::string& text, const std::string& needle, long
     return last;
 }
 
+std::string naiveTrim(const std::string& text)
+{
+    const auto blankAt = [&](size_t i) -> size_t {
+        if (text[i] == ' ')
+            return 1;
+        return i + 1 < text.size() && text[i] == '\xA1' && text[i + 1] == '\xA1' ? 2 : 0;
+    };
+    size_t begin = 0;
+    while (begin < text.size() && blankAt(begin))
+        begin += blankAt(begin);
+    size_t end = begin;
+    for (size_t i = begin; i < text.size();) {
+        if (const size_t n = blankAt(i)) {
+            i += n;
+            continue;
+        }
+        i += (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1;
+        end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
 } // namespace
 
 TEST(TextPrimitives, AgreeWithAWalkFromTheFirstByte)
@@ -221,6 +243,7 @@ TEST(TextPrimitives, AgreeWithAWalkFromTheFirstByte)
         if (static_cast<size_t>(at - 1) < text.size())
             expected += text.substr(static_cast<size_t>(at - 1));
         ASSERT_EQ(replaceText(text, needle, "#", 1, -1, !ignoreCase), expected) << text << " / " << needle;
+        ASSERT_EQ(trimBlanks(text), naiveTrim(text)) << text;
     }
 }
 
