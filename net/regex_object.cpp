@@ -34,13 +34,20 @@ struct JitStackDeleter {
 // over a whole walk, and says nothing of the steps a finished attempt took.
 // So every attempt is first run under a small limit and charged that limit;
 // an attempt that needs more is run again alone under four times the limit,
-// and again, each run charged in full. What is charged is then at least what
-// was spent, and at most about five times it plus the small limit per
+// and again, each run charged in full. A match gives its first charge back:
+// matches are what the walk is for, and each takes at least one character.
+// What is charged is then at least what was spent, less the small limit per
+// match, and at most about five times it plus the small limit per failed
 // attempt, whatever the pattern and the subject. When the next charge does
 // not fit in what is left, the walk ends there.
+//
+// The scrapers' patterns over real pages are charged a few steps per byte;
+// the budget allows 128 per byte and 16 million more, so a hostile page
+// costs at most some hundred steps per byte (about half a second per MB)
+// before it is cut.
 
 constexpr uint32_t kAttemptSteps = 256;
-constexpr RegexObject::WalkBudget kDefaultBudget{1ull << 24, 512};
+constexpr RegexObject::WalkBudget kDefaultBudget{1ull << 24, 128};
 std::atomic<unsigned long long> gBaseSteps{kDefaultBudget.baseSteps};
 std::atomic<unsigned long long> gStepsPerByte{kDefaultBudget.stepsPerByte};
 
@@ -378,6 +385,7 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
             cut = true;
             break;
         }
+        walk.left += kAttemptSteps;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
         list->spans.insert(list->spans.end(), ovector, ovector + 2 * (compiled.groups + 1));
         if (!global)
