@@ -77,7 +77,7 @@ int listingCommand(const std::vector<std::string>& args)
         return kBadArguments;
     std::vector<ListingItem> items;
     std::string reason;
-    const int pageCount = fetchListingPage(category, type, year, page, items, &reason);
+    const int pageCount = fetchListingPage(category, type, year, page, items, reason);
     printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& item : items)
@@ -94,7 +94,7 @@ int searchCommand(const std::vector<std::string>& args)
         return kBadArguments;
     std::vector<SearchResult> results;
     std::string reason;
-    searchTitles(args[0], results, &reason);
+    searchTitles(args[0], results, reason);
     printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& r : results)
@@ -112,9 +112,9 @@ int filmCommand(const std::vector<std::string>& args)
         return kBadArguments;
     FilmDetail d;
     std::string infoReason, sourcesReason;
-    const bool found = scrapeFilmInfo(args[0], d, &infoReason);
+    const bool found = scrapeFilmInfo(args[0], d, infoReason);
     std::vector<FilmSource> sources;
-    scrapeFilmSources(args[0], sources, &sourcesReason);
+    scrapeFilmSources(args[0], sources, sourcesReason);
     printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
     for (const auto& s : sources)
@@ -137,9 +137,9 @@ int seriesCommand(const std::vector<std::string>& args)
         return kBadArguments;
     SeriesDetail d;
     std::string infoReason, sourcesReason;
-    const bool found = scrapeSeriesInfo(args[0], d, &infoReason);
+    const bool found = scrapeSeriesInfo(args[0], d, infoReason);
     std::vector<SeriesSource> sources;
-    scrapeSeriesSources(args[0], sources, &sourcesReason);
+    scrapeSeriesSources(args[0], sources, sourcesReason);
     printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
     for (const auto& s : sources)

@@ -8,20 +8,19 @@
 
 namespace pelizo {
 
-bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string* reason)
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason)
 {
     return parseFilmInfo(HttpAccess(detailUrl), detail, reason);
 }
 
-int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string* reason)
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason)
 {
     return parseFilmSources(HttpAccess(detailUrl), sources, reason);
 }
 
-bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* reason)
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view block = introductionBlock(page);
     bool hostile = false;
     detail.title = textBetween(block, "<h1>", "</h1>");
@@ -35,24 +34,21 @@ bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* rea
     detail.synopsis = textBetween(labelledLine(block, "简介："), "class=\"sAll\">", "</span>");
     if (hostile) {
         detail = FilmDetail{};
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return false;
     }
     return !block.empty();
 }
 
-int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string* reason)
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view block = textBetweenView(page, "<!-- 播放 -->", "<!-- 播放 -->");
     RegexObject regex;
     regex.create("href=\"(.*?)\".*?src=\".*?>(.*?)<", block);
     if (regex.walkCut()) {
         sources.clear();
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return 0;
     }
     const int n = regex.matchCount();
@@ -62,6 +58,30 @@ int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, 
         sources[static_cast<size_t>(i - 1)].playUrl = regex.subMatchText(i, 1);
     }
     return n;
+}
+
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail)
+{
+    std::string reason;
+    return scrapeFilmInfo(detailUrl, detail, reason);
+}
+
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources)
+{
+    std::string reason;
+    return scrapeFilmSources(detailUrl, sources, reason);
+}
+
+bool parseFilmInfo(const std::string& page, FilmDetail& detail)
+{
+    std::string reason;
+    return parseFilmInfo(page, detail, reason);
+}
+
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources)
+{
+    std::string reason;
+    return parseFilmSources(page, sources, reason);
 }
 
 } // namespace pelizo

@@ -24,14 +24,19 @@ struct FilmSource {
 };
 
 // Fills `detail` from the page's introduction block; true when the block was
-// found. `reason`, when given, is emptied, or receives hostilePageReason()
-// when the page was refused as hostile (all fields empty and false then).
-bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string* reason = nullptr);
+// found.
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail);
 // Replaces `sources` with the play block's links; returns their number.
-// `reason` as above (no sources then).
-int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string* reason = nullptr);
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources);
 
-bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string* reason = nullptr);
-int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string* reason = nullptr);
+bool parseFilmInfo(const std::string& page, FilmDetail& detail);
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources);
+
+// The same; `reason` is emptied, or set to hostilePageReason() when the page
+// was refused as hostile (all fields empty and false, or no sources, then).
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason);
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason);
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason);
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string& reason);
 
 } // namespace pelizo

@@ -34,15 +34,14 @@ std::string listingPageAddress(int category, const std::string& typeCode, const 
 }
 
 int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items, std::string* reason)
+                     std::vector<ListingItem>& items, std::string& reason)
 {
     return parseListingPage(HttpAccess(listingPageAddress(category, typeCode, yearCode, page)), items, reason);
 }
 
-int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string* reason)
+int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view section = textBetweenView(page, "<!-- 列表 -->", "<!-- 列表 -->");
     const std::string_view pager = textBetweenView(section, "<div class=\"v_page\">", "</a></div>");
     const int pageCount = findText(pager, "下一页") != -1
@@ -53,8 +52,7 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items, s
     regex.create("data-src=\"(.*?)\"[\\s\\S]*?href=\"(.*?)\".*?title=\"(.*?)\"", section);
     if (regex.walkCut()) {
         items.clear();
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return 0;
     }
     const int n = regex.matchCount();
@@ -66,6 +64,19 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items, s
         item.posterUrl = "http:" + regex.subMatchText(i, 1);
     }
     return n == 0 ? 0 : pageCount;
+}
+
+int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
+                     std::vector<ListingItem>& items)
+{
+    std::string reason;
+    return fetchListingPage(category, typeCode, yearCode, page, items, reason);
+}
+
+int parseListingPage(const std::string& page, std::vector<ListingItem>& items)
+{
+    std::string reason;
+    return parseListingPage(page, items, reason);
 }
 
 } // namespace pelizo

@@ -13,15 +13,14 @@ std::string searchAddress(const std::string& keyword)
     return "http://" + currentSettings().searchHost + "/search_" + keyword + "_" + "" + "/?" + "0";
 }
 
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string* reason)
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string& reason)
 {
     parseSearchPage(HttpAccess(searchAddress(keyword)), results, reason);
 }
 
-void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string* reason)
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view block = textBetweenView(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
     RegexObject regex;
     regex.create("<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?"
@@ -29,8 +28,7 @@ void parseSearchPage(const std::string& page, std::vector<SearchResult>& results
                  block);
     if (regex.walkCut()) {
         results.clear();
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return;
     }
     const int n = regex.matchCount();
@@ -42,6 +40,18 @@ void parseSearchPage(const std::string& page, std::vector<SearchResult>& results
         result.detailUrl = regex.subMatchText(i, 3);
         result.posterUrl = "http:" + regex.subMatchText(i, 1);
     }
+}
+
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results)
+{
+    std::string reason;
+    searchTitles(keyword, results, reason);
+}
+
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results)
+{
+    std::string reason;
+    parseSearchPage(page, results, reason);
 }
 
 } // namespace pelizo

@@ -69,20 +69,19 @@ std::string keepNonAscii(const std::string& text)
     return keepNonAscii(text, cut);
 }
 
-bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string* reason)
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason)
 {
     return parseSeriesInfo(HttpAccess(detailUrl), detail, reason);
 }
 
-int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string* reason)
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason)
 {
     return parseSeriesSources(HttpAccess(detailUrl), sources, reason);
 }
 
-bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string* reason)
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view block = introductionBlock(page);
     bool hostile = false;
     detail.title = textBetween(block, "title=\"", "\"");
@@ -97,17 +96,15 @@ bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string*
     detail.synopsis = textBetween(labelledLine(block, "简介："), "<span>", "</span>");
     if (hostile) {
         detail = SeriesDetail{};
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return false;
     }
     return !block.empty();
 }
 
-int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string* reason)
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string& reason)
 {
-    if (reason)
-        reason->clear();
+    reason.clear();
     const std::string_view block = introductionBlock(page);
     const std::string_view tabs = textBetweenView(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
     RegexObject regex;
@@ -127,11 +124,34 @@ int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sourc
     }
     if (hostile) {
         sources.clear();
-        if (reason)
-            *reason = hostilePageReason();
+        reason = hostilePageReason();
         return 0;
     }
     return n;
+}
+
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail)
+{
+    std::string reason;
+    return scrapeSeriesInfo(detailUrl, detail, reason);
+}
+
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources)
+{
+    std::string reason;
+    return scrapeSeriesSources(detailUrl, sources, reason);
+}
+
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail)
+{
+    std::string reason;
+    return parseSeriesInfo(page, detail, reason);
+}
+
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources)
+{
+    std::string reason;
+    return parseSeriesSources(page, sources, reason);
 }
 
 } // namespace pelizo

@@ -24,14 +24,18 @@ struct SeriesSource {
     std::vector<std::string> episodes; // entry n is episode n's page address
 };
 
-// `reason`, when given, is emptied, or receives hostilePageReason() when the
-// page was refused as hostile: all fields empty and false, or no sources.
-bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string* reason = nullptr);
-int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources,
-                        std::string* reason = nullptr);
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail);
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources);
 
-bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string* reason = nullptr);
-int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string* reason = nullptr);
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail);
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources);
+
+// The same; `reason` is emptied, or set to hostilePageReason() when the page
+// was refused as hostile (all fields empty and false, or no sources, then).
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason);
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason);
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason);
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string& reason);
 
 // Every character outside 0x20..0x7F, in order.
 std::string keepNonAscii(const std::string& text);

@@ -170,20 +170,20 @@ TEST(DetailScrapers, AHostilePageGivesNothingAndSaysWhy)
         + ">x<\r\n<!-- 播放 -->";
     std::string reason;
     std::vector<FilmSource> filmSources(1);
-    EXPECT_EQ(parseFilmSources(film, filmSources, &reason), 0);
+    EXPECT_EQ(parseFilmSources(film, filmSources, reason), 0);
     EXPECT_TRUE(filmSources.empty());
     EXPECT_EQ(reason, hostilePageReason());
     FilmDetail d;
-    EXPECT_TRUE(parseFilmInfo(film, d, &reason)); // the introduction itself is sound
+    EXPECT_TRUE(parseFilmInfo(film, d, reason)); // the introduction itself is sound
     EXPECT_EQ(reason, "");
     EXPECT_EQ(d.title, "长安往事");
 
     const std::string cast = "<b>" + std::string(100000, '>');
-    EXPECT_FALSE(parseFilmInfo("<!-- 介绍 --><h1>x</h1><li><em>主演：</em>" + cast + "</li><!-- 介绍 -->", d, &reason));
+    EXPECT_FALSE(parseFilmInfo("<!-- 介绍 --><h1>x</h1><li><em>主演：</em>" + cast + "</li><!-- 介绍 -->", d, reason));
     EXPECT_EQ(d.title, "");
     EXPECT_EQ(reason, hostilePageReason());
     SeriesDetail s;
-    EXPECT_FALSE(parseSeriesInfo(seriesPage(cast, "", {}), s, &reason));
+    EXPECT_FALSE(parseSeriesInfo(seriesPage(cast, "", {}), s, reason));
     EXPECT_EQ(s.title, "");
     EXPECT_EQ(reason, hostilePageReason());
 
@@ -191,7 +191,7 @@ TEST(DetailScrapers, AHostilePageGivesNothingAndSaysWhy)
     for (int i = 0; i < 20000; ++i)
         tabs += "<img src=\"x\">\r\n";
     std::vector<SeriesSource> sources(1);
-    EXPECT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs + ">", {"<a href=\"http://a/1?\">1</a>"}), sources, &reason), 0);
+    EXPECT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs + ">", {"<a href=\"http://a/1?\">1</a>"}), sources, reason), 0);
     EXPECT_TRUE(sources.empty());
     EXPECT_EQ(reason, hostilePageReason());
 }

@@ -185,11 +185,11 @@ TEST(ListingScraper, AHostilePageGivesNothingAndSaysWhy)
 {
     std::vector<ListingItem> items(2);
     std::string reason = "stale";
-    EXPECT_EQ(parseListingPage(hostileListing(), items, &reason), 0);
+    EXPECT_EQ(parseListingPage(hostileListing(), items, reason), 0);
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(reason, hostilePageReason());
 
-    EXPECT_EQ(parseListingPage(largeListing(), items, &reason), 2);
+    EXPECT_EQ(parseListingPage(largeListing(), items, reason), 2);
     EXPECT_EQ(items.size(), 8000u);
     EXPECT_EQ(reason, "");
 }
@@ -201,12 +201,12 @@ TEST(ListingScraper, ABusyMachineGetsTheSameEntries)
     const std::string page = largeListing();
     std::vector<ListingItem> idle, busy, hostile;
     std::string idleReason, busyReason, hostileReason;
-    const int idleCount = parseListingPage(page, idle, &idleReason);
+    const int idleCount = parseListingPage(page, idle, idleReason);
     int busyCount = 0;
     {
         BusyMachine machine;
-        busyCount = parseListingPage(page, busy, &busyReason);
-        parseListingPage(hostileListing(), hostile, &hostileReason);
+        busyCount = parseListingPage(page, busy, busyReason);
+        parseListingPage(hostileListing(), hostile, hostileReason);
     }
     EXPECT_EQ(busyCount, idleCount);
     ASSERT_EQ(busy.size(), idle.size());
@@ -229,7 +229,7 @@ TEST(SearchScraper, AHostilePageGivesNothingAndSaysWhy)
     block += "</span><!--第1个广告 start-->";
     std::vector<SearchResult> results(1);
     std::string reason;
-    parseSearchPage(block, results, &reason);
+    parseSearchPage(block, results, reason);
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(reason, hostilePageReason());
 }
