@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/json.h"
+#include "net/codepage.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"
@@ -29,6 +30,13 @@ int printDetail(bool found, const std::string& detail, const std::vector<std::st
     std::cout << jsonObject({{"found", found ? "true" : "false"}, {"detail", detail}, {"sources", jsonArray(sources)}})
               << '\n';
     return (found || !sources.empty()) ? kFound : kEmpty;
+}
+
+// A page refused as hostile comes back empty; say why on stderr.
+void printReason(const std::string& reason)
+{
+    if (!reason.empty())
+        std::cerr << gbkToUtf8(reason) << '\n';
 }
 
 std::string texts(const std::vector<std::string>& values)
@@ -68,7 +76,9 @@ int listingCommand(const std::vector<std::string>& args)
     if (category != 1 && category != 2)
         return kBadArguments;
     std::vector<ListingItem> items;
-    const int pageCount = fetchListingPage(category, type, year, page, items);
+    std::string reason;
+    const int pageCount = fetchListingPage(category, type, year, page, items, reason);
+    printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& item : items)
         encoded.push_back(jsonObject({{"title", jsonText(item.title)},
@@ -83,7 +93,9 @@ int searchCommand(const std::vector<std::string>& args)
     if (args.size() != 1)
         return kBadArguments;
     std::vector<SearchResult> results;
-    searchTitles(args[0], results);
+    std::string reason;
+    searchTitles(args[0], results, reason);
+    printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& r : results)
         encoded.push_back(jsonObject({{"title", jsonText(r.title)},
@@ -99,9 +111,11 @@ int filmCommand(const std::vector<std::string>& args)
     if (args.size() != 1)
         return kBadArguments;
     FilmDetail d;
-    const bool found = scrapeFilmInfo(args[0], d);
+    std::string infoReason, sourcesReason;
+    const bool found = scrapeFilmInfo(args[0], d, infoReason);
     std::vector<FilmSource> sources;
-    scrapeFilmSources(args[0], sources);
+    scrapeFilmSources(args[0], sources, sourcesReason);
+    printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
     for (const auto& s : sources)
         encoded.push_back(jsonObject({{"name", jsonText(s.name)}, {"playUrl", jsonText(s.playUrl)}}));
@@ -122,9 +136,11 @@ int seriesCommand(const std::vector<std::string>& args)
     if (args.size() != 1)
         return kBadArguments;
     SeriesDetail d;
-    const bool found = scrapeSeriesInfo(args[0], d);
+    std::string infoReason, sourcesReason;
+    const bool found = scrapeSeriesInfo(args[0], d, infoReason);
     std::vector<SeriesSource> sources;
-    scrapeSeriesSources(args[0], sources);
+    scrapeSeriesSources(args[0], sources, sourcesReason);
+    printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
     for (const auto& s : sources)
         encoded.push_back(jsonObject({{"name", jsonText(s.name)}, {"episodes", texts(s.episodes)}}));

@@ -1,17 +1,22 @@
 #include "net/codepage.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <vector>
 
 namespace pelizo {
 namespace {
 
+// -- iconv descriptors ---------------------------------------------------------
+
 // iconv_t is a pointer type in glibc; wrap it so every path closes it.
 class Iconv {
 public:
     Iconv(const std::string& to, const std::string& from)
-        : handle_(iconv_open(to.c_str(), from.c_str()))
+        : to_(to), from_(from), handle_(iconv_open(to.c_str(), from.c_str()))
     {
     }
     ~Iconv()
@@ -23,35 +28,65 @@ public:
     Iconv& operator=(const Iconv&) = delete;
     bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
     iconv_t get() const { return handle_; }
+    bool is(const std::string& to, const std::string& from) const { return to_ == to && from_ == from; }
+    void reset() const { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
 
 private:
+    std::string to_;
+    std::string from_;
     iconv_t handle_;
 };
 
-std::string upper(std::string s)
+// Opening a descriptor costs far more than most conversions, so each thread
+// keeps the few it has used, reset to the initial state on every hand-out.
+// Returns nullptr for a pair iconv does not know.
+const Iconv* threadIconv(const std::string& to, const std::string& from)
 {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    thread_local std::vector<std::unique_ptr<Iconv>> cache;
+    for (const auto& cd : cache)
+        if (cd->is(to, from)) {
+            if (!cd->valid())
+                return nullptr;
+            cd->reset();
+            return cd.get();
+        }
+    if (cache.size() >= 16)
+        cache.erase(cache.begin());
+    cache.push_back(std::make_unique<Iconv>(to, from));
+    return cache.back()->valid() ? cache.back().get() : nullptr;
 }
 
-bool isUtf8Name(const std::string& name)
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalsAnyCase(std::string_view a, std::string_view b)
 {
-    const auto u = upper(name);
-    return u == "UTF-8" || u == "UTF8";
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    return true;
 }
 
-bool isDoubleByteChineseName(const std::string& name)
+bool isDoubleByteChineseName(std::string_view name)
 {
-    const auto u = upper(name);
-    return u == "GBK" || u == "CP936" || u == "GB2312" || u == "GB18030" || u == "EUC-CN"
-        || u == "BIG5" || u == "BIG5-HKSCS";
+    return isCodePage936Name(name) || equalsAnyCase(name, "GB18030") || equalsAnyCase(name, "BIG5")
+        || equalsAnyCase(name, "BIG5-HKSCS");
+}
+
+// The name iconv is asked for.
+std::string iconvName(const std::string& name)
+{
+    if (isCodePage936Name(name))
+        return "CP936";
+    if (isUtf8Name(name))
+        return "UTF-8";
+    return name;
 }
 
 // How many input bytes make up the unreadable character at `p`, so that it
 // can be skipped whole.
-size_t badCharLength(const std::string& from, const unsigned char* p, size_t left)
+size_t badCharLength(std::string_view from, const unsigned char* p, size_t left)
 {
     if (left == 0)
         return 0;
@@ -75,21 +110,234 @@ size_t badCharLength(const std::string& from, const unsigned char* p, size_t lef
     return 1;
 }
 
+// -- code page 936 tables ---------------------------------------------------------
+
+constexpr uint32_t kBad = 0xFFFFFFFF;
+constexpr uint32_t kLead = 0xFFFFFFFE;
+
+// What iconv's CP936 does with every single byte and every byte pair, and
+// which bytes every code point of the basic plane is written as. Read from
+// iconv once per process (a few milliseconds), so both directions answer
+// exactly as iconv would.
+struct Cp936Tables {
+    std::array<uint32_t, 256> single{}; // code point, kLead or kBad
+    std::vector<uint32_t> pairs;        // (lead - 0x80) * 256 + trail -> code point or kBad
+    std::vector<uint16_t> encoded;      // code point -> byte (< 0x100) or pair; 0 = none
+    bool asciiIsItself = true;
+
+    Cp936Tables() : pairs(128 * 256, kBad), encoded(0x10000, 0)
+    {
+        Iconv decoder("UTF-32LE", "CP936");
+        Iconv encoder("CP936", "UTF-32LE");
+        if (!decoder.valid() || !encoder.valid()) {
+            single.fill(kBad);
+            return;
+        }
+        const auto decodeOne = [&](const unsigned char* bytes, size_t length, uint32_t& codePoint) {
+            decoder.reset();
+            auto* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+            size_t inLeft = length;
+            auto* out = reinterpret_cast<char*>(&codePoint);
+            size_t outLeft = sizeof codePoint;
+            const size_t rc = iconv(decoder.get(), &in, &inLeft, &out, &outLeft);
+            if (rc != static_cast<size_t>(-1) && inLeft == 0 && outLeft == 0)
+                return 0;
+            return rc == static_cast<size_t>(-1) && errno == EINVAL ? EINVAL : EILSEQ;
+        };
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned char byte = static_cast<unsigned char>(b);
+            uint32_t codePoint = 0;
+            const int rc = decodeOne(&byte, 1, codePoint);
+            single[b] = rc == 0 ? codePoint : rc == EINVAL ? kLead : kBad;
+            if (b < 0x80 && single[b] != b)
+                asciiIsItself = false;
+            if (single[b] != kLead)
+                continue;
+            if (b < 0x80) { // never so in CP936; keep the tables consistent anyway
+                single[b] = kBad;
+                continue;
+            }
+            for (unsigned t = 0; t < 256; ++t) {
+                const unsigned char pair[2] = {byte, static_cast<unsigned char>(t)};
+                if (decodeOne(pair, 2, codePoint) == 0)
+                    pairs[(b - 0x80) * 256 + t] = codePoint;
+            }
+        }
+        for (uint32_t u = 1; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000)
+                continue;
+            encoder.reset();
+            auto* in = reinterpret_cast<char*>(&u);
+            size_t inLeft = sizeof u;
+            unsigned char bytes[8];
+            auto* out = reinterpret_cast<char*>(bytes);
+            size_t outLeft = sizeof bytes;
+            if (iconv(encoder.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
+                continue;
+            const size_t written = sizeof bytes - outLeft;
+            if (written == 1)
+                encoded[u] = bytes[0];
+            else if (written == 2)
+                encoded[u] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+        }
+    }
+};
+
+const Cp936Tables& cp936()
+{
+    static const Cp936Tables tables;
+    return tables;
+}
+
+// One character read from the input: its code point, or unreadable; in both
+// cases the number of bytes it takes.
+struct Decoded {
+    uint32_t codePoint;
+    size_t length;
+    bool readable;
+};
+
+Decoded decodeCp936(const Cp936Tables& t, const unsigned char* p, size_t left)
+{
+    const uint32_t s = t.single[p[0]];
+    if (s != kBad && s != kLead)
+        return {s, 1, true};
+    if (s == kLead) {
+        if (left < 2)
+            return {0, left, false}; // cut off at the end: the rest goes
+        const uint32_t pair = t.pairs[(p[0] - 0x80) * 256 + p[1]];
+        if (pair != kBad)
+            return {pair, 2, true};
+    }
+    return {0, badCharLength("CP936", p, left), false};
+}
+
+// Well-formed UTF-8 is read here; anything else is handed to iconv, so that
+// what counts as unreadable, and how much of it is skipped, stays its answer.
+Decoded decodeUtf8(const unsigned char* p, size_t left)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return {b, 1, true};
+    if (b >= 0xC2 && b <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80)
+        return {static_cast<uint32_t>((b & 0x1F) << 6 | (p[1] & 0x3F)), 2, true};
+    if (b >= 0xE0 && b <= 0xEF && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const uint32_t c = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF))
+            return {c, 3, true};
+    }
+    if (b >= 0xF0 && b <= 0xF4 && left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80
+        && (p[3] & 0xC0) == 0x80) {
+        const uint32_t c = (b & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+        if (c >= 0x10000 && c <= 0x10FFFF)
+            return {c, 4, true};
+    }
+    const Iconv* cd = threadIconv("UTF-32LE", "UTF-8");
+    if (!cd)
+        return {0, badCharLength("UTF-8", p, left), false};
+    auto* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+    size_t window = left < 8 ? left : 8;
+    size_t inLeft = window;
+    uint32_t codePoint = 0;
+    auto* out = reinterpret_cast<char*>(&codePoint);
+    size_t outLeft = sizeof codePoint;
+    const size_t rc = iconv(cd->get(), &in, &inLeft, &out, &outLeft);
+    if (outLeft == 0) // one character read (rc, or E2BIG for the next one)
+        return {codePoint, window - inLeft, true};
+    if (rc == static_cast<size_t>(-1) && errno == EINVAL && window == left)
+        return {0, left, false};
+    return {0, badCharLength("UTF-8", p, left), false};
+}
+
+void appendUtf8(uint32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        const char b[2] = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[3] = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 3);
+    } else {
+        const char b[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                           static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 4);
+    }
+}
+
+void appendCp936(const Cp936Tables& t, uint32_t c, std::string& out)
+{
+    const uint16_t code = c < 0x10000 ? t.encoded[c] : 0;
+    if (code == 0 && c != 0)
+        out.push_back('?');
+    else if (code < 0x100)
+        out.push_back(static_cast<char>(code));
+    else
+        out.append({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+}
+
+// Length of the run of ASCII bytes at the start of [p, end).
+size_t asciiRun(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80)
+        ++q;
+    return static_cast<size_t>(q - p);
+}
+
+// Between code page 936 and UTF-8 in either direction (or to the same one).
+void convertByTables(std::string_view bytes, bool from936, bool to936, std::string& out)
+{
+    const Cp936Tables& t = cp936();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    out.reserve(out.size() + (to936 || !from936 ? bytes.size() : bytes.size() + bytes.size() / 2));
+    while (p < end) {
+        if (t.asciiIsItself) {
+            const size_t run = asciiRun(p, end);
+            out.append(reinterpret_cast<const char*>(p), run);
+            p += run;
+            if (p == end)
+                break;
+        }
+        const Decoded d = from936 ? decodeCp936(t, p, static_cast<size_t>(end - p))
+                                  : decodeUtf8(p, static_cast<size_t>(end - p));
+        p += d.length;
+        if (!d.readable)
+            out.push_back('?');
+        else if (to936)
+            appendCp936(t, d.codePoint, out);
+        else
+            appendUtf8(d.codePoint, out);
+    }
+}
+
+// -- any other pair: iconv through UTF-32 -----------------------------------------
+
 // Decodes into UTF-32LE code units; unreadable characters become '?'.
 bool decode(std::string_view bytes, const std::string& from, std::u32string& out)
 {
-    Iconv cd("UTF-32LE", from);
-    if (!cd.valid())
+    const Iconv* cd = threadIconv("UTF-32LE", from);
+    if (!cd)
         return false;
     out.clear();
     out.reserve(bytes.size());
     auto* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
-    std::vector<char32_t> buffer(4096);
+    std::array<char32_t, 4096> buffer;
     while (inLeft > 0) {
         auto* outPtr = reinterpret_cast<char*>(buffer.data());
         size_t outLeft = buffer.size() * sizeof(char32_t);
-        const size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        const size_t rc = iconv(cd->get(), &in, &inLeft, &outPtr, &outLeft);
         const size_t produced = (buffer.size() * sizeof(char32_t) - outLeft) / sizeof(char32_t);
         out.append(buffer.data(), produced);
         if (rc != static_cast<size_t>(-1))
@@ -102,60 +350,119 @@ bool decode(std::string_view bytes, const std::string& from, std::u32string& out
                                             : badCharLength(from, reinterpret_cast<unsigned char*>(in), inLeft);
         in += skip;
         inLeft -= skip;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        cd->reset();
     }
     return true;
 }
 
-// Encodes UTF-32 code points; characters the target lacks become '?'.
+// Encodes UTF-32 code points; characters the target lacks become '?'. The
+// closing call writes what a stateful charset still owes (ISO-2022-JP's
+// return to ASCII, UTF-7's end of a base64 run).
 bool encode(const std::u32string& text, const std::string& to, std::string& out)
 {
-    Iconv cd(to, "UTF-32LE");
-    if (!cd.valid())
+    const Iconv* cd = threadIconv(to, "UTF-32LE");
+    if (!cd)
         return false;
     out.clear();
     out.reserve(text.size() * 2);
     auto* in = reinterpret_cast<char*>(const_cast<char32_t*>(text.data()));
     size_t inLeft = text.size() * sizeof(char32_t);
-    std::vector<char> buffer(16384);
-    while (inLeft > 0) {
+    std::array<char, 16384> buffer;
+    for (;;) {
         char* outPtr = buffer.data();
         size_t outLeft = buffer.size();
-        const size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        const bool flushing = inLeft == 0;
+        const size_t rc = flushing ? iconv(cd->get(), nullptr, nullptr, &outPtr, &outLeft)
+                                   : iconv(cd->get(), &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer.data(), buffer.size() - outLeft);
-        if (rc != static_cast<size_t>(-1) || errno == E2BIG)
+        if (rc != static_cast<size_t>(-1)) {
+            if (flushing)
+                break;
             continue;
-        out.push_back('?');
+        }
+        if (errno == E2BIG)
+            continue;
+        if (flushing)
+            break;
+        // A character the target lacks: a '?' in the target's own state
+        // (iconv converts it, so a stateful charset shifts back first).
         const size_t skip = inLeft < sizeof(char32_t) ? inLeft : sizeof(char32_t);
         in += skip;
         inLeft -= skip;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        char32_t question = U'?';
+        auto* qIn = reinterpret_cast<char*>(&question);
+        size_t qLeft = sizeof question;
+        char* qOut = buffer.data();
+        size_t qOutLeft = buffer.size();
+        if (iconv(cd->get(), &qIn, &qLeft, &qOut, &qOutLeft) == static_cast<size_t>(-1))
+            out.push_back('?');
+        else
+            out.append(buffer.data(), buffer.size() - qOutLeft);
     }
     return true;
 }
 
 } // namespace
 
+bool isCodePage936Name(std::string_view name)
+{
+    static constexpr std::string_view kFamily[] = {
+        "GBK",       "CP936",        "MS936",      "WINDOWS-936", "GB2312",         "GB_2312-80", "GB2312-80",
+        "GB231280",  "EUC-CN",       "EUCCN",      "X-EUC-CN",    "X-GBK",          "CSGB2312",   "CSGB231280",
+        "ISO-IR-58", "CSISO58GB231280", "CHINESE", "CN-GB",
+    };
+    for (const auto family : kFamily)
+        if (equalsAnyCase(name, family))
+            return true;
+    return false;
+}
+
+bool isUtf8Name(std::string_view name) { return equalsAnyCase(name, "UTF-8") || equalsAnyCase(name, "UTF8"); }
+
 bool isKnownCharset(const std::string& charset)
 {
-    Iconv cd("UTF-32LE", charset);
-    return !charset.empty() && cd.valid();
+    if (charset.empty())
+        return false;
+    if (isCodePage936Name(charset) || isUtf8Name(charset))
+        return true;
+    return threadIconv("UTF-32LE", charset) != nullptr;
 }
 
 std::string convertEncoding(std::string_view bytes, const std::string& fromCharset,
                             const std::string& toCharset, bool* ok)
 {
-    std::u32string units;
+    const std::string from = iconvName(fromCharset);
+    const std::string to = iconvName(toCharset);
+    const bool tables = (from == "CP936" || from == "UTF-8") && (to == "CP936" || to == "UTF-8");
     std::string out;
-    const bool good = !fromCharset.empty() && !toCharset.empty() && decode(bytes, fromCharset, units)
-        && encode(units, toCharset, out);
+    bool good = true;
+    if (tables) {
+        convertByTables(bytes, from == "CP936", to == "CP936", out);
+    } else {
+        std::u32string units;
+        good = !from.empty() && !to.empty() && decode(bytes, from, units) && encode(units, to, out);
+    }
     if (ok)
         *ok = good;
     return good ? out : std::string(bytes);
 }
 
-std::string utf8ToGbk(std::string_view utf8) { return convertEncoding(utf8, "UTF-8", "CP936"); }
+std::string utf8ToGbk(std::string_view utf8)
+{
+    std::string out;
+    convertByTables(utf8, false, true, out);
+    return out;
+}
 
-std::string gbkToUtf8(std::string_view gbk) { return convertEncoding(gbk, "CP936", "UTF-8"); }
+std::string gbkToUtf8(std::string_view gbk)
+{
+    std::string out;
+    convertByTables(gbk, true, false, out);
+    return out;
+}
+
+void appendUtf8AsGbk(std::string_view utf8, std::string& out) { convertByTables(utf8, false, true, out); }
+
+void appendGbkAsUtf8(std::string_view gbk, std::string& out) { convertByTables(gbk, true, false, out); }
 
 } // namespace pelizo

@@ -1,9 +1,9 @@
 #include "net/http_access.h"
 
+#include "net/charset_declaration.h"
 #include "net/codepage.h"
 #include "net/curl_transfer.h"
 #include "net/header_lines.h"
-#include "net/regex_object.h"
 #include "net/text.h"
 
 #include <curl/curl.h>
@@ -98,14 +98,6 @@ void fail(const HttpAccessArgs& args, const char* text)
     pumpMessages();
 }
 
-std::string declaredCharset(const std::string& text)
-{
-    RegexObject regex;
-    if (!regex.create("<meta.+?charset=[^\\w]?([-\\w]+)", midText(text, 1, 1024)) || regex.matchCount() == 0)
-        return {};
-    return regex.subMatchText(1, 1);
-}
-
 } // namespace
 
 std::string HttpAccess(const std::string& address, const HttpAccessArgs& args)
@@ -176,14 +168,7 @@ std::string HttpAccess(const std::string& address, const HttpAccessArgs& args)
     if (args.responseBody)
         *args.responseBody = response.body;
 
-    std::string result = response.body.substr(0, response.body.find('\0'));
-    const std::string charset = declaredCharset(result);
-    if (!charset.empty() && charset != "gbk" && charset != "gb2312") {
-        bool converted = false;
-        std::string text = convertEncoding(result, charset, "CP936", &converted);
-        if (converted)
-            result = std::move(text);
-    }
+    std::string result = decodeDeclaredCharset(response.body.substr(0, response.body.find('\0')));
     pumpMessages();
     return result;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,9 @@ namespace pelizo {
 long findText(std::string_view text, std::string_view needle, long start = 1, bool ignoreCase = false);
 
 // Position of the last occurrence lying wholly within the first start-1 bytes
-// (start defaults to the end of the text + 1); -1 if none.
-long findTextBackwards(std::string_view text, std::string_view needle, long start = -1,
+// (start defaults to the end of the text + 1); -1 if none, and always -1 for
+// a given start of 1 or less.
+long findTextBackwards(std::string_view text, std::string_view needle, std::optional<long> start = std::nullopt,
                        bool ignoreCase = false);
 
 std::string midText(std::string_view text, long start, long count);
@@ -35,6 +37,10 @@ std::string replaceText(std::string_view text, std::string_view find, std::strin
 
 std::string textBetween(std::string_view text, std::string leftMarker, std::string rightMarker,
                         long start = 1, bool ignoreCase = false);
+
+// textBetween's span as a view into `text`, for callers that only read it.
+std::string_view textBetweenView(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
+                                 long start = 1, bool ignoreCase = false);
 
 std::string textBetweenAnyCase(std::string_view text, std::string leftMarker, std::string rightMarker,
                                long start = 1, bool matchCase = false);

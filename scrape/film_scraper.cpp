@@ -4,39 +4,53 @@
 #include "net/regex_object.h"
 #include "net/text.h"
 #include "scrape/detail_lines.h"
+#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 
-bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail)
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason)
 {
-    return parseFilmInfo(HttpAccess(detailUrl), detail);
+    return parseFilmInfo(HttpAccess(detailUrl), detail, reason);
 }
 
-int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources)
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason)
 {
-    return parseFilmSources(HttpAccess(detailUrl), sources);
+    return parseFilmSources(HttpAccess(detailUrl), sources, reason);
 }
 
-bool parseFilmInfo(const std::string& page, FilmDetail& detail)
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason)
 {
-    const std::string block = introductionBlock(page);
+    reason.clear();
+    const std::string_view block = introductionBlock(page);
+    bool hostile = false;
     detail.title = textBetween(block, "<h1>", "</h1>");
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
-    detail.cast = castNames(block, 0);
+    detail.cast = castNames(block, 0, hostile);
     detail.director = firstLinkText(block, "导演：");
     detail.genre = firstLinkText(block, "类型：");
     detail.duration = textBetween(labelledLine(block, "时长："), "<em>", "</em>");
     detail.year = textBetween(labelledLine(block, "年代："), "<em>", "</em>");
     detail.region = firstLinkText(block, "地区：");
     detail.synopsis = textBetween(labelledLine(block, "简介："), "class=\"sAll\">", "</span>");
+    if (hostile) {
+        detail = FilmDetail{};
+        reason = hostilePageReason();
+        return false;
+    }
     return !block.empty();
 }
 
-int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources)
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string& reason)
 {
-    const std::string block = textBetween(page, "<!-- 播放 -->", "<!-- 播放 -->");
+    reason.clear();
+    const std::string_view block = textBetweenView(page, "<!-- 播放 -->", "<!-- 播放 -->");
     RegexObject regex;
     regex.create("href=\"(.*?)\".*?src=\".*?>(.*?)<", block);
+    if (regex.walkCut()) {
+        sources.clear();
+        reason = hostilePageReason();
+        return 0;
+    }
     const int n = regex.matchCount();
     sources.assign(static_cast<size_t>(n), FilmSource{});
     for (int i = 1; i <= n; ++i) {
@@ -44,6 +58,30 @@ int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources)
         sources[static_cast<size_t>(i - 1)].playUrl = regex.subMatchText(i, 1);
     }
     return n;
+}
+
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail)
+{
+    std::string reason;
+    return scrapeFilmInfo(detailUrl, detail, reason);
+}
+
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources)
+{
+    std::string reason;
+    return scrapeFilmSources(detailUrl, sources, reason);
+}
+
+bool parseFilmInfo(const std::string& page, FilmDetail& detail)
+{
+    std::string reason;
+    return parseFilmInfo(page, detail, reason);
+}
+
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources)
+{
+    std::string reason;
+    return parseFilmSources(page, sources, reason);
 }
 
 } // namespace pelizo

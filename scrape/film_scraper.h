@@ -23,12 +23,20 @@ struct FilmSource {
     std::string playUrl; // the film's page on that platform
 };
 
-// Fills `detail` from the page's introduction block; true when the block was found.
+// Fills `detail` from the page's introduction block; true when the block was
+// found.
 bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail);
 // Replaces `sources` with the play block's links; returns their number.
 int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources);
 
 bool parseFilmInfo(const std::string& page, FilmDetail& detail);
 int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources);
+
+// The same; `reason` is emptied, or set to hostilePageReason() when the page
+// was refused as hostile (all fields empty and false, or no sources, then).
+bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason);
+int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason);
+bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason);
+int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string& reason);
 
 } // namespace pelizo

@@ -4,6 +4,7 @@
 #include "net/http_access.h"
 #include "net/regex_object.h"
 #include "net/text.h"
+#include "scrape/scrape_reason.h"
 
 #include <cstdlib>
 
@@ -33,21 +34,27 @@ std::string listingPageAddress(int category, const std::string& typeCode, const 
 }
 
 int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items)
+                     std::vector<ListingItem>& items, std::string& reason)
 {
-    return parseListingPage(HttpAccess(listingPageAddress(category, typeCode, yearCode, page)), items);
+    return parseListingPage(HttpAccess(listingPageAddress(category, typeCode, yearCode, page)), items, reason);
 }
 
-int parseListingPage(const std::string& page, std::vector<ListingItem>& items)
+int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason)
 {
-    const std::string section = textBetween(page, "<!-- 列表 -->", "<!-- 列表 -->");
-    const std::string pager = textBetween(section, "<div class=\"v_page\">", "</a></div>");
+    reason.clear();
+    const std::string_view section = textBetweenView(page, "<!-- 列表 -->", "<!-- 列表 -->");
+    const std::string_view pager = textBetweenView(section, "<div class=\"v_page\">", "</a></div>");
     const int pageCount = findText(pager, "下一页") != -1
         ? leadingNumber(textBetweenLast(section, "</a><a", "target='_self'  >"))
         : leadingNumber(textBetweenLast(section, "</a>", "class='cur' >"));
 
     RegexObject regex;
     regex.create("data-src=\"(.*?)\"[\\s\\S]*?href=\"(.*?)\".*?title=\"(.*?)\"", section);
+    if (regex.walkCut()) {
+        items.clear();
+        reason = hostilePageReason();
+        return 0;
+    }
     const int n = regex.matchCount();
     items.assign(static_cast<size_t>(n), ListingItem{});
     for (int i = 1; i <= n; ++i) {
@@ -57,6 +64,19 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items)
         item.posterUrl = "http:" + regex.subMatchText(i, 1);
     }
     return n == 0 ? 0 : pageCount;
+}
+
+int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
+                     std::vector<ListingItem>& items)
+{
+    std::string reason;
+    return fetchListingPage(category, typeCode, yearCode, page, items, reason);
+}
+
+int parseListingPage(const std::string& page, std::vector<ListingItem>& items)
+{
+    std::string reason;
+    return parseListingPage(page, items, reason);
 }
 
 } // namespace pelizo

@@ -17,11 +17,16 @@ struct ListingItem {
 std::string listingPageAddress(int category, const std::string& typeCode, const std::string& yearCode, int page);
 
 // Fetches one listing page and replaces `items` with its entries. Returns the
-// number of listing pages, or 0 when the page yielded no entry.
+// number of listing pages, or 0 when the page yielded no entry. The forms
+// with `reason` empty it, or set it to hostilePageReason() when the page was
+// refused as hostile (no entries then).
 int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
                      std::vector<ListingItem>& items);
+int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
+                     std::vector<ListingItem>& items, std::string& reason);
 
 // The same over page text already fetched.
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items);
+int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason);
 
 } // namespace pelizo

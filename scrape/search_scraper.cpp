@@ -4,6 +4,7 @@
 #include "net/http_access.h"
 #include "net/regex_object.h"
 #include "net/text.h"
+#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 
@@ -12,18 +13,24 @@ std::string searchAddress(const std::string& keyword)
     return "http://" + currentSettings().searchHost + "/search_" + keyword + "_" + "" + "/?" + "0";
 }
 
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results)
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string& reason)
 {
-    parseSearchPage(HttpAccess(searchAddress(keyword)), results);
+    parseSearchPage(HttpAccess(searchAddress(keyword)), results, reason);
 }
 
-void parseSearchPage(const std::string& page, std::vector<SearchResult>& results)
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)
 {
-    const std::string block = textBetween(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
+    reason.clear();
+    const std::string_view block = textBetweenView(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
     RegexObject regex;
     regex.create("<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?"
                  "class=\"sStyle\">(.*?)</span",
                  block);
+    if (regex.walkCut()) {
+        results.clear();
+        reason = hostilePageReason();
+        return;
+    }
     const int n = regex.matchCount();
     results.assign(static_cast<size_t>(n), SearchResult{});
     for (int i = 1; i <= n; ++i) {
@@ -33,6 +40,18 @@ void parseSearchPage(const std::string& page, std::vector<SearchResult>& results
         result.detailUrl = regex.subMatchText(i, 3);
         result.posterUrl = "http:" + regex.subMatchText(i, 1);
     }
+}
+
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results)
+{
+    std::string reason;
+    searchTitles(keyword, results, reason);
+}
+
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results)
+{
+    std::string reason;
+    parseSearchPage(page, results, reason);
 }
 
 } // namespace pelizo

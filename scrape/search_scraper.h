@@ -18,9 +18,12 @@ struct SearchResult {
 std::string searchAddress(const std::string& keyword);
 
 // Replaces `results` with the hits the site lists before its first
-// advertisement.
+// advertisement. The forms with `reason` empty it, or set it to
+// hostilePageReason() when the page was refused as hostile (no hits then).
 void searchTitles(const std::string& keyword, std::vector<SearchResult>& results);
+void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string& reason);
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results);
+void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason);
 
 } // namespace pelizo

@@ -4,6 +4,7 @@
 #include "net/regex_object.h"
 #include "net/text.h"
 #include "scrape/detail_lines.h"
+#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 namespace {
@@ -14,22 +15,30 @@ const char* const kEpisodeLink = "<a href=\"http://";
 
 // Episode addresses of one block. An address ends at its "?" (the query is
 // dropped) or at the link's closing quote, whichever comes first, so that a
-// link without a query never runs on into the page text.
+// link without a query never runs on into the page text. The next "?" and
+// the next quote are remembered while they lie ahead, so that a block with
+// few of them is not searched to its end once per link.
 std::vector<std::string> episodeAddresses(const std::string& block)
 {
     std::vector<std::string> episodes;
     const long markerLength = static_cast<long>(std::char_traits<char>::length(kEpisodeLink));
+    long question = 0; // last answers of the searches; 0: not searched yet
+    long quote = 0;
+    const auto next = [&](const char* what, long& known, long from) {
+        if (known != -1 && known < from)
+            known = findText(block, what, from);
+        return known;
+    };
     long from = 1;
     for (;;) {
         const long link = findText(block, kEpisodeLink, from, true);
         if (link == -1)
             break;
         const long start = link + markerLength;
-        const long question = findText(block, "?", start);
-        const long quote = findText(block, "\"", start);
-        long end = question;
-        if (end == -1 || (quote != -1 && quote < end))
-            end = quote;
+        long end = next("?", question, start);
+        const long closing = next("\"", quote, start);
+        if (end == -1 || (closing != -1 && closing < end))
+            end = closing;
         if (end == -1)
             break;
         const std::string address = trimBlanks(midText(block, start, end - start));
@@ -40,63 +49,109 @@ std::vector<std::string> episodeAddresses(const std::string& block)
     return episodes;
 }
 
-} // namespace
-
-std::string keepNonAscii(const std::string& text)
+// keepNonAscii, telling whether the pattern's walk was cut short.
+std::string keepNonAscii(const std::string& text, bool& cut)
 {
     RegexObject regex;
     regex.create("[^\\x20-\\x7f]", text);
+    cut = regex.walkCut();
     std::string kept;
     for (int n = 1; n <= regex.matchCount(); ++n)
         kept += regex.matchText(n);
     return kept;
 }
 
-bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail)
+} // namespace
+
+std::string keepNonAscii(const std::string& text)
 {
-    return parseSeriesInfo(HttpAccess(detailUrl), detail);
+    bool cut = false;
+    return keepNonAscii(text, cut);
 }
 
-int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources)
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason)
 {
-    return parseSeriesSources(HttpAccess(detailUrl), sources);
+    return parseSeriesInfo(HttpAccess(detailUrl), detail, reason);
 }
 
-bool parseSeriesInfo(const std::string& page, SeriesDetail& detail)
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason)
 {
-    const std::string block = introductionBlock(page);
+    return parseSeriesSources(HttpAccess(detailUrl), sources, reason);
+}
+
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason)
+{
+    reason.clear();
+    const std::string_view block = introductionBlock(page);
+    bool hostile = false;
     detail.title = textBetween(block, "title=\"", "\"");
     detail.episodeCount = replaceEach(textBetween(block, "<em class=\"emNum\">", "</em>"),
                                       {{"&nbsp;", ""}, {" ", ""}, {"\r\n", ""}});
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
-    detail.cast = castNames(block, 1);
+    detail.cast = castNames(block, 1, hostile);
     detail.director = firstLinkText(block, "导演：");
     detail.genre = firstLinkText(block, "类型：");
     detail.year = firstLinkText(block, "年代：");
     detail.region = firstLinkText(block, "地区：");
     detail.synopsis = textBetween(labelledLine(block, "简介："), "<span>", "</span>");
+    if (hostile) {
+        detail = SeriesDetail{};
+        reason = hostilePageReason();
+        return false;
+    }
     return !block.empty();
 }
 
-int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources)
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string& reason)
 {
-    const std::string block = introductionBlock(page);
-    const std::string tabs = textBetween(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
+    reason.clear();
+    const std::string_view block = introductionBlock(page);
+    const std::string_view tabs = textBetweenView(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
     RegexObject regex;
     regex.create("src=\".*?\">([\\s\\S]*?)</a>", tabs);
     std::vector<std::string> episodeBlocks;
     textBetweenAll(block, kEpisodeBlockBegin, kEpisodeBlockEnd, episodeBlocks);
 
-    const int n = regex.matchCount();
+    bool hostile = regex.walkCut();
+    const int n = hostile ? 0 : regex.matchCount();
     sources.assign(static_cast<size_t>(n), SeriesSource{});
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n && !hostile; ++i) {
         auto& source = sources[static_cast<size_t>(i - 1)];
-        source.name = keepNonAscii(regex.subMatchText(i, 1));
+        source.name = keepNonAscii(regex.subMatchText(i, 1), hostile);
         // A source without a block of its own keeps an empty episode list.
         if (static_cast<size_t>(i) <= episodeBlocks.size())
             source.episodes = episodeAddresses(episodeBlocks[static_cast<size_t>(i - 1)]);
     }
+    if (hostile) {
+        sources.clear();
+        reason = hostilePageReason();
+        return 0;
+    }
     return n;
+}
+
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail)
+{
+    std::string reason;
+    return scrapeSeriesInfo(detailUrl, detail, reason);
+}
+
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources)
+{
+    std::string reason;
+    return scrapeSeriesSources(detailUrl, sources, reason);
+}
+
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail)
+{
+    std::string reason;
+    return parseSeriesInfo(page, detail, reason);
+}
+
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources)
+{
+    std::string reason;
+    return parseSeriesSources(page, sources, reason);
 }
 
 } // namespace pelizo

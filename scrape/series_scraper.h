@@ -30,6 +30,13 @@ int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>&
 bool parseSeriesInfo(const std::string& page, SeriesDetail& detail);
 int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources);
 
+// The same; `reason` is emptied, or set to hostilePageReason() when the page
+// was refused as hostile (all fields empty and false, or no sources, then).
+bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason);
+int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason);
+bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason);
+int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sources, std::string& reason);
+
 // Every character outside 0x20..0x7F, in order.
 std::string keepNonAscii(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "net/regex_object.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pelizo;
 
@@ -107,16 +108,91 @@ TEST(RegexObject, ReplaceAndCopy)
     EXPECT_EQ(copy.replace("-"), "- -");
 }
 
-TEST(RegexObject, WalkLimitsEndWithTheMatchesFoundSoFar)
+TEST(RegexObject, PatternsTheDialectRejectsAreRejected)
 {
-    RegexObject::setWalkAttemptLimit(2);
+    const char* const rejected[] = {
+        "a)(b",     // a stray ")" must not close anything around the pattern
+        "a)",       "(a",      "x\\",
+        "(?<=a)b",  "(?<!a)b", "(?i)a", "(?<n>a)", "(?>a)", "(?C1)a", "(*ACCEPT)a",
+        "a++",      "a*+",     "a?+",   "a{2}+",   "a{2}*", "a???",
+    };
     RegexObject regex;
-    EXPECT_TRUE(regex.create("a[\\s\\S]*?b", "ab ab ab " + std::string(20000, 'a')));
-    RegexObject::setWalkAttemptLimit(20'000'000);
-    EXPECT_EQ(regex.matchCount(), 2);
+    for (const char* pattern : rejected) {
+        EXPECT_FALSE(regex.create(pattern, "ab a)(b aab")) << pattern;
+        EXPECT_EQ(regex.matchCount(), 0) << pattern;
+    }
+    const char* const accepted[] = {"\\(?a", "[(?]", "[)]", "a??", "a*?", "a{2}?", "(?:a)b", "(?=a)a", "(?!b)a",
+                                    "a{", "\\)", "[\\]a]"};
+    for (const char* pattern : accepted)
+        EXPECT_TRUE(regex.create(pattern, "a(?)")) << pattern;
+    EXPECT_TRUE(regex.create("(a)|(b)", "ab"));
+    EXPECT_EQ(regex.matchCount(), 2); // an alternation stays whole
+}
 
-    // A pattern that backtracks without end on this subject stops at the
-    // step limit instead of hanging the caller.
+TEST(RegexObject, AWalkPastItsStepBudgetIsCutAtTheSamePlaceEveryTime)
+{
+    // Each "a" of the run starts an attempt that scans to the end, where the
+    // "b" it needs stands without its digit.
+    const std::string subject = "ab1 ab2 ab3 " + std::string(3000, 'a') + "b";
+    RegexObject::setWalkBudget({20000, 0});
+    std::vector<int> counts;
+    for (int run = 0; run < 3; ++run) {
+        RegexObject regex;
+        EXPECT_TRUE(regex.create("a[\\s\\S]*?b\\d", subject));
+        EXPECT_TRUE(regex.walkCut());
+        counts.push_back(regex.matchCount());
+    }
+    RegexObject::setWalkBudget(RegexObject::defaultWalkBudget());
+    EXPECT_EQ(counts, (std::vector<int>{3, 3, 3}));
+
+    RegexObject regex;
+    EXPECT_TRUE(regex.create("a[\\s\\S]*?b\\d", subject));
+    EXPECT_FALSE(regex.walkCut());
+    EXPECT_EQ(regex.matchCount(), 3);
+
+    // A pattern that backtracks without end on this subject is cut instead
+    // of hanging the caller.
     EXPECT_TRUE(regex.create("(a|aa)+(a|aa)+c", std::string(60, 'a') + "bc"));
+    EXPECT_TRUE(regex.walkCut());
     EXPECT_EQ(regex.matchCount(), 0);
+}
+
+TEST(RegexObject, LongMatchesAndManyAttemptsStayWithinTheBudget)
+{
+    // Matches far longer than an attempt's first allowance, and a subject
+    // where every character starts an attempt.
+    std::string subject;
+    for (int i = 0; i < 200; ++i)
+        subject += "<a>" + std::string(5000, 'x') + "</a>\n";
+    RegexObject regex;
+    ASSERT_TRUE(regex.create(">([\\s\\S]*?)</a>", subject));
+    EXPECT_FALSE(regex.walkCut());
+    EXPECT_EQ(regex.matchCount(), 200);
+    EXPECT_EQ(regex.subMatchText(200, 1), std::string(5000, 'x'));
+    ASSERT_TRUE(regex.create("[^\\x20-\\x7f]", std::string(300000, 'x') + "中文"));
+    EXPECT_FALSE(regex.walkCut());
+    EXPECT_EQ(regex.matchCount(), 2);
+}
+
+TEST(RegexObject, OnePatternUsedByManyThreadsAtOnce)
+{
+    const auto work = [](int seed, std::vector<std::string>& out) {
+        for (int round = 0; round < 200; ++round) {
+            std::string subject;
+            for (int i = 0; i < 20; ++i)
+                subject += "<b>" + std::to_string(seed * 1000 + round + i) + "</b>中";
+            RegexObject regex;
+            regex.create("<b>(.*?)</b>", subject);
+            out.push_back(regex.subMatchText(regex.matchCount(), 1));
+        }
+    };
+    std::vector<std::vector<std::string>> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(work, t, std::ref(results[static_cast<size_t>(t)]));
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        for (int round = 0; round < 200; ++round)
+            ASSERT_EQ(results[static_cast<size_t>(t)][static_cast<size_t>(round)], std::to_string(t * 1000 + round + 19));
 }

@@ -1,4 +1,5 @@
 #include "scrape/film_scraper.h"
+#include "scrape/scrape_reason.h"
 #include "scrape/series_scraper.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,41 @@ TEST(SeriesScraper, KeepNonAscii)
 {
     EXPECT_EQ(keepNonAscii("a中 b\t文~\x7f"), "中\t文");
     EXPECT_EQ(keepNonAscii("abc"), "");
+}
+
+TEST(DetailScrapers, AHostilePageGivesNothingAndSaysWhy)
+{
+    // Lines that send each pattern back over the rest of the line or page at
+    // every start: no "src=" after the links, no "</a>" after the ">"s.
+    std::string links;
+    for (int i = 0; i < 20000; ++i)
+        links += "href=\"a\" ";
+    const std::string film = kFilmPage.substr(0, kFilmPage.find("<!-- 播放 -->")) + "<!-- 播放 -->" + links
+        + ">x<\r\n<!-- 播放 -->";
+    std::string reason;
+    std::vector<FilmSource> filmSources(1);
+    EXPECT_EQ(parseFilmSources(film, filmSources, reason), 0);
+    EXPECT_TRUE(filmSources.empty());
+    EXPECT_EQ(reason, hostilePageReason());
+    FilmDetail d;
+    EXPECT_TRUE(parseFilmInfo(film, d, reason)); // the introduction itself is sound
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(d.title, "长安往事");
+
+    const std::string cast = "<b>" + std::string(100000, '>');
+    EXPECT_FALSE(parseFilmInfo("<!-- 介绍 --><h1>x</h1><li><em>主演：</em>" + cast + "</li><!-- 介绍 -->", d, reason));
+    EXPECT_EQ(d.title, "");
+    EXPECT_EQ(reason, hostilePageReason());
+    SeriesDetail s;
+    EXPECT_FALSE(parseSeriesInfo(seriesPage(cast, "", {}), s, reason));
+    EXPECT_EQ(s.title, "");
+    EXPECT_EQ(reason, hostilePageReason());
+
+    std::string tabs;
+    for (int i = 0; i < 20000; ++i)
+        tabs += "<img src=\"x\">\r\n";
+    std::vector<SeriesSource> sources(1);
+    EXPECT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs + ">", {"<a href=\"http://a/1?\">1</a>"}), sources, reason), 0);
+    EXPECT_TRUE(sources.empty());
+    EXPECT_EQ(reason, hostilePageReason());
 }

@@ -1,8 +1,12 @@
 #include "scrape/listing_scraper.h"
+#include "scrape/scrape_reason.h"
 #include "scrape/search_scraper.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pelizo;
 
@@ -129,4 +133,103 @@ TEST(SearchScraper, AddressKeepsTheKeywordUnchanged)
     EXPECT_EQ(searchAddress("长安"), "http://so.example:82/search_长安_/?0");
     EXPECT_EQ(searchAddress(""), "http://so.example:82/search__/?0");
     unsetenv("PELIZO_SEARCH_HOST");
+}
+
+namespace {
+
+// A list section where every entry opens a "data-src" that no "href"
+// follows: each one would send the pattern to the end of the page.
+std::string hostileListing()
+{
+    std::string entries;
+    for (int i = 0; i < 20000; ++i)
+        entries += "<img data-src=\"x\" />";
+    return listing(entries + "title=\"", "");
+}
+
+std::string largeListing()
+{
+    std::string entries;
+    for (int i = 0; i < 8000; ++i)
+        entries += entry(std::to_string(i), "影片第" + std::to_string(i) + "号");
+    return listing(entries, pageLink(2, "2") + pageLink(2, "下一页"));
+}
+
+// Keeps every core busy while it lives.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()) * 2; ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop_)
+                    spin = spin + 1;
+            });
+    }
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+TEST(ListingScraper, AHostilePageGivesNothingAndSaysWhy)
+{
+    std::vector<ListingItem> items(2);
+    std::string reason = "stale";
+    EXPECT_EQ(parseListingPage(hostileListing(), items, reason), 0);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(reason, hostilePageReason());
+
+    EXPECT_EQ(parseListingPage(largeListing(), items, reason), 2);
+    EXPECT_EQ(items.size(), 8000u);
+    EXPECT_EQ(reason, "");
+}
+
+TEST(ListingScraper, ABusyMachineGetsTheSameEntries)
+{
+    // Nothing in the result depends on time: a large page is read whole and
+    // a hostile one refused, idle or not.
+    const std::string page = largeListing();
+    std::vector<ListingItem> idle, busy, hostile;
+    std::string idleReason, busyReason, hostileReason;
+    const int idleCount = parseListingPage(page, idle, idleReason);
+    int busyCount = 0;
+    {
+        BusyMachine machine;
+        busyCount = parseListingPage(page, busy, busyReason);
+        parseListingPage(hostileListing(), hostile, hostileReason);
+    }
+    EXPECT_EQ(busyCount, idleCount);
+    ASSERT_EQ(busy.size(), idle.size());
+    EXPECT_EQ(busy.size(), 8000u);
+    for (size_t i = 0; i < idle.size(); ++i) {
+        ASSERT_EQ(busy[i].title, idle[i].title) << i;
+        ASSERT_EQ(busy[i].detailUrl, idle[i].detailUrl) << i;
+        ASSERT_EQ(busy[i].posterUrl, idle[i].posterUrl) << i;
+    }
+    EXPECT_EQ(busyReason, idleReason);
+    EXPECT_TRUE(hostile.empty());
+    EXPECT_EQ(hostileReason, hostilePageReason());
+}
+
+TEST(SearchScraper, AHostilePageGivesNothingAndSaysWhy)
+{
+    std::string block = "<!-- 搜索结果 start-->";
+    for (int i = 0; i < 20000; ++i)
+        block += "<img src=x data-src=\"p\" title=\"t\">\r\n";
+    block += "</span><!--第1个广告 start-->";
+    std::vector<SearchResult> results(1);
+    std::string reason;
+    parseSearchPage(block, results, reason);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(reason, hostilePageReason());
 }
