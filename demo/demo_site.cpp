@@ -165,17 +165,19 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
     if (label == "dianying") {
         if (startsWith(path, "/list/") && endsWith(path, ".html")
             && splitListing(path.substr(6, path.size() - 11), "----", "---", type, year, number))
-            return page(listingPage(hosts, false, type, year, number));
+            return applyFault(page(listingPage(hosts, false, type, year, number)), options_.listingFault, false,
+                              options_.faultShape);
         if (const Title* t = findTitle(idBetween(path, "/m/", ".html")); t && !t->series)
-            return page(filmPage(hosts, *t));
+            return applyFault(page(filmPage(hosts, *t)), options_.detailFault, false, options_.faultShape);
         return notFound();
     }
     if (label == "tv") {
         if (const Title* t = findTitle(idBetween(path, "/tv/", ".html")); t && t->series)
-            return page(seriesPage(hosts, *t));
+            return applyFault(page(seriesPage(hosts, *t)), options_.detailFault, false, options_.faultShape);
         if (endsWith(path, ".html") && path.size() > 6
             && splitListing(path.substr(1, path.size() - 6), "---", "--", type, year, number))
-            return page(listingPage(hosts, true, type, year, number));
+            return applyFault(page(listingPage(hosts, true, type, year, number)), options_.listingFault, false,
+                              options_.faultShape);
         return notFound();
     }
     if (label == "so" && startsWith(path, "/search_")) {
@@ -186,7 +188,8 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
     }
     if (label == "img") {
         if (const Title* t = findTitle(idBetween(path, "/poster/", ".png")))
-            return page(posterPng(static_cast<uint32_t>(t->id)), "image/png");
+            return applyFault(page(posterPng(static_cast<uint32_t>(t->id)), "image/png"), options_.posterFault, true,
+                              options_.faultShape);
         for (const auto& platform : platforms())
             if (path == "/icon/" + platform.key + ".png")
                 return page(iconPng(static_cast<uint32_t>(std::hash<std::string>{}(platform.key)) & 0xFFFFFF),

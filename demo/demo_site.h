@@ -11,6 +11,7 @@
 //   pan/lanzou.localhost   the two download links
 #pragma once
 
+#include "demo/faults.h"
 #include "demo/loopback_server.h"
 
 #include <atomic>
@@ -23,6 +24,11 @@ struct DemoOptions {
     std::string latestVersion = "4.9";
     bool noInterfaces = false;
     int configDelayMs = 0;
+    // Broken answers for the listings, the detail pages and the posters.
+    Fault listingFault = Fault::None;
+    Fault detailFault = Fault::None;
+    Fault posterFault = Fault::None;
+    FaultShape faultShape;
 };
 
 class DemoSite {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelizo needs to build, test and run, when any is
 # missing. Run as root. Without a CJK font every Chinese text shows as empty
-# boxes; Xvfb gives a display where there is none.
+# boxes; Xvfb gives a display where there is none. clang and its runtime
+# libraries build the fuzz targets (tools/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev
   fonts-noto-cjk
   xvfb xauth
+  clang-14 libclang-rt-14-dev python3
 )
 
 missing=()
