@@ -11,9 +11,16 @@ bool versionDiffers(const std::string& latestVersion) { return latestVersion != 
 
 UpdateInfo fetchUpdateInfo(const std::string& configUrl)
 {
+    const std::string notesText = InetAccess(configUrl);
+    const std::string numberText = InetAccess(configUrl);
+    return readUpdateInfo(notesText, numberText);
+}
+
+UpdateInfo readUpdateInfo(const std::string& notesText, const std::string& numberText)
+{
     UpdateInfo info;
-    info.notes = textBetweenAnyCase(InetAccess(configUrl), "{", "}");
-    info.number = textBetweenAnyCase(InetAccess(configUrl), "[\\", "/]");
+    info.notes = textBetweenAnyCase(notesText, "{", "}");
+    info.number = textBetweenAnyCase(numberText, "[\\", "/]");
     return info;
 }
 

@@ -21,4 +21,8 @@ struct UpdateInfo {
 // update window does: once for the notes, once for the number.
 UpdateInfo fetchUpdateInfo(const std::string& configUrl);
 
+// The same over the two fetched texts: the notes come from the first, the
+// number from the second.
+UpdateInfo readUpdateInfo(const std::string& notesText, const std::string& numberText);
+
 } // namespace pelizo

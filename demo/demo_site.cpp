@@ -221,17 +221,19 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
     if (label == "dianying") {
         if (startsWith(path, "/list/") && endsWith(path, ".html")
             && splitListing(path.substr(6, path.size() - 11), "----", "---", type, year, number))
-            return page(listingPage(hosts, false, type, year, number));
+            return applyFault(page(listingPage(hosts, false, type, year, number)), options_.listingFault, false,
+                              options_.faultShape);
         if (const Title* t = findTitle(idBetween(path, "/m/", ".html")); t && !t->series)
-            return page(filmPage(hosts, *t));
+            return applyFault(page(filmPage(hosts, *t)), options_.detailFault, false, options_.faultShape);
         return notFound();
     }
     if (label == "tv") {
         if (const Title* t = findTitle(idBetween(path, "/tv/", ".html")); t && t->series)
-            return page(seriesPage(hosts, *t));
+            return applyFault(page(seriesPage(hosts, *t)), options_.detailFault, false, options_.faultShape);
         if (endsWith(path, ".html") && path.size() > 6
             && splitListing(path.substr(1, path.size() - 6), "---", "--", type, year, number))
-            return page(listingPage(hosts, true, type, year, number));
+            return applyFault(page(listingPage(hosts, true, type, year, number)), options_.listingFault, false,
+                              options_.faultShape);
         return notFound();
     }
     if (label == "so" && startsWith(path, "/search_")) {
@@ -248,7 +250,8 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
             for (int id : options_.failingPosters)
                 if (id == t->id)
                     return notFound();
-            return page(posterPng(static_cast<uint32_t>(t->id)), "image/png");
+            return applyFault(page(posterPng(static_cast<uint32_t>(t->id)), "image/png"), options_.posterFault, true,
+                              options_.faultShape);
         }
         for (const auto& platform : platforms())
             if (path == "/icon/" + platform.key + ".png")

@@ -11,6 +11,7 @@
 //   pan/lanzou.localhost   the two download links
 #pragma once
 
+#include "demo/faults.h"
 #include "demo/loopback_server.h"
 
 #include <atomic>
@@ -30,6 +31,11 @@ struct DemoOptions {
     // 404 in place of their poster.
     std::function<int(int titleId)> posterDelayMs;
     std::vector<int> failingPosters;
+    // Broken answers for the listings, the detail pages and the posters.
+    Fault listingFault = Fault::None;
+    Fault detailFault = Fault::None;
+    Fault posterFault = Fault::None;
+    FaultShape faultShape;
 };
 
 // A delay per poster that scrambles the order of arrival: `stepMs` times

@@ -64,6 +64,8 @@ bool parseHead(const std::string& head, HttpRequest& request)
     return true;
 }
 
+} // namespace
+
 std::string serialise(const HttpResponse& response)
 {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
@@ -77,8 +79,6 @@ std::string serialise(const HttpResponse& response)
     out += "Connection: close\r\n\r\n";
     return out + response.body;
 }
-
-} // namespace
 
 std::string HttpRequest::header(const std::string& name) const
 {

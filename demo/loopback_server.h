@@ -46,6 +46,10 @@ struct HttpResponse {
     std::vector<Part> rawParts;
 };
 
+// The status line, headers (with a Content-Length unless one is given) and
+// body of a response as they go on the wire.
+std::string serialise(const HttpResponse& response);
+
 class LoopbackServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;

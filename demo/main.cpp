@@ -2,12 +2,17 @@
 // platforms and parse services on 127.0.0.1 until interrupted.
 //
 //   pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] [--config-delay-ms N]
-//                    [--poster-delay-ms N]
+//                    [--poster-delay-ms N] [--listing-fault F] [--detail-fault F] [--poster-fault F]
+//                    [--slow-ms N]
 //
-// The switches can also come from PELIZO_DEMO_LATEST_VERSION,
-// PELIZO_DEMO_NO_INTERFACES=1, PELIZO_DEMO_CONFIG_DELAY_MS and
-// PELIZO_DEMO_POSTER_DELAY_MS. With a poster delay, posters answer after 0
-// to 4 times N milliseconds, in an order that differs from the listing's.
+// With a poster delay, posters answer after 0 to 4 times N milliseconds, in an
+// order that differs from the listing's. F is one of none, truncated, garbage,
+// huge, slow: the listings, the detail pages or the posters are served broken
+// that way (--slow-ms: how long a slow answer takes). The switches can also
+// come from PELIZO_DEMO_LATEST_VERSION, PELIZO_DEMO_NO_INTERFACES=1,
+// PELIZO_DEMO_CONFIG_DELAY_MS, PELIZO_DEMO_POSTER_DELAY_MS,
+// PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
+// and PELIZO_DEMO_SLOW_MS.
 #include "demo/demo_site.h"
 #include "net/codepage.h"
 
@@ -27,7 +32,10 @@ void onSignal(int) { gStop = 1; }
 int usage()
 {
     std::fprintf(stderr, "usage: pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] "
-                         "[--config-delay-ms N] [--poster-delay-ms N]\n");
+                         "[--config-delay-ms N] [--poster-delay-ms N]\n"
+                         "                        [--listing-fault F] [--detail-fault F] [--poster-fault F] "
+                         "[--slow-ms N]\n"
+                         "  F: none, truncated, garbage, huge or slow\n");
     return 2;
 }
 
@@ -56,6 +64,15 @@ int main(int argc, char** argv)
     int posterDelayMs = 0;
     if (const char* v = std::getenv("PELIZO_DEMO_POSTER_DELAY_MS"); v && !number(v, posterDelayMs))
         return usage();
+    using pelizo::demo::faultFromName;
+    if (const char* v = std::getenv("PELIZO_DEMO_LISTING_FAULT"); v && !faultFromName(v, options.listingFault))
+        return usage();
+    if (const char* v = std::getenv("PELIZO_DEMO_DETAIL_FAULT"); v && !faultFromName(v, options.detailFault))
+        return usage();
+    if (const char* v = std::getenv("PELIZO_DEMO_POSTER_FAULT"); v && !faultFromName(v, options.posterFault))
+        return usage();
+    if (const char* v = std::getenv("PELIZO_DEMO_SLOW_MS"); v && !number(v, options.faultShape.slowMs))
+        return usage();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -71,6 +88,18 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--poster-delay-ms" && hasValue) {
             if (!number(argv[++i], posterDelayMs))
+                return usage();
+        } else if (arg == "--listing-fault" && hasValue) {
+            if (!faultFromName(argv[++i], options.listingFault))
+                return usage();
+        } else if (arg == "--detail-fault" && hasValue) {
+            if (!faultFromName(argv[++i], options.detailFault))
+                return usage();
+        } else if (arg == "--poster-fault" && hasValue) {
+            if (!faultFromName(argv[++i], options.posterFault))
+                return usage();
+        } else if (arg == "--slow-ms" && hasValue) {
+            if (!number(argv[++i], options.faultShape.slowMs))
                 return usage();
         } else {
             return usage();

@@ -12,4 +12,9 @@ std::string posterPng(uint32_t seed);
 // A square icon of one colour with a lighter centre.
 std::string iconPng(uint32_t rgb);
 
+// A small file that declares a picture of width x height pixels and holds the
+// data of its first rows only: a decoder that trusts the header asks for the
+// whole picture's memory.
+std::string oversizedPng(uint32_t width, uint32_t height);
+
 } // namespace pelizo::demo

@@ -4,6 +4,7 @@
 # boxes; Qt's translations give its own buttons (确定, 取消) in Chinese; Xvfb
 # gives a display where there is none. Python runs the start-up benchmark
 # (bench/startup.sh).
+# clang and its runtime libraries build the fuzz targets (tools/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
   xvfb xauth
-  python3
+  clang-14 libclang-rt-14-dev python3
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "demo/loopback_server.h"
+#include "settable_answer.h"
 #include "net/codepage.h"
 #include "net/http_access.h"
 
@@ -24,7 +25,7 @@ protected:
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
     std::string lastRaw() const { return server.requests().empty() ? "" : server.requests().back().raw; }
 
-    std::function<HttpResponse(const HttpRequest&)> answer = [](const HttpRequest&) { return ok("hello"); };
+    pelizo::testing::SettableAnswer answer = [](const HttpRequest&) { return ok("hello"); };
     LoopbackServer server{[this](const HttpRequest& request) { return answer(request); }};
 };
 

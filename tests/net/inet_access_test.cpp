@@ -1,4 +1,5 @@
 #include "demo/loopback_server.h"
+#include "settable_answer.h"
 #include "net/codepage.h"
 #include "net/inet_access.h"
 
@@ -14,7 +15,7 @@ protected:
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
     HttpRequest last() const { return server.requests().back(); }
 
-    std::function<HttpResponse(const HttpRequest&)> answer = [](const HttpRequest&) {
+    pelizo::testing::SettableAnswer answer = [](const HttpRequest&) {
         HttpResponse r;
         r.body = "hello";
         return r;
