@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The sanitizer leg of CI: the core, CLI and binding tests built with
+# The sanitizer leg of CI: the core, CLI, binding and skin tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (GCC, any report is fatal,
 # libstdc++ assertions on) in build-asan/, then every fuzz target for a short
 # fixed time (tools/fuzz.sh). The GUI tests stay out: Qt WebEngine does not
@@ -19,7 +19,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIZO_BUILD_BENCH=OF
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests
+cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests skin_tests skin_engine_tests cli_image_tests
 ctest --test-dir "$build" --output-on-failure -j2 -E '^gui\.'
 echo "sanitize.sh: sanitizer tests passed in $((SECONDS - started)) s"
 
