@@ -67,6 +67,8 @@ struct TransferState {
     curl_off_t lastUp = 0;
     int currentStatus = 0;
     bool sawLocation = false;
+    bool endAtFinalHeaders = false; // a HEAD sent with a body: no body follows the answer
+    bool endedAtFinalHeaders = false;
 };
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
@@ -113,8 +115,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         const bool informational = state->currentStatus >= 100 && state->currentStatus < 200;
         const bool redirectFollowed = state->request->followRedirects && state->currentStatus >= 300
             && state->currentStatus < 400 && state->sawLocation;
-        if (!informational && !redirectFollowed)
+        if (!informational && !redirectFollowed) {
             state->result->finalHeadersSeen = true;
+            if (state->endAtFinalHeaders) {
+                state->endedAtFinalHeaders = true;
+                return 0; // the exchange is over; nothing to wait for
+            }
+        }
     }
     return length;
 }
@@ -234,15 +241,17 @@ TransferResult runTransfer(const TransferRequest& request)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
-    if (request.verb == "HEAD") {
-        // No body in the answer; a body of the request still goes out, under
-        // the HEAD verb (the body options alone would make it a POST).
+    if (request.verb == "HEAD" && request.sendBody) {
+        // libcurl sends no body with its own HEAD, so the body goes out as a
+        // POST's under the HEAD verb. libcurl would then wait for an answer
+        // body that never comes: the header callback ends the exchange at
+        // the final header block instead.
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "HEAD");
+        state.endAtFinalHeaders = true;
+    } else if (request.verb == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        if (request.sendBody) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "HEAD");
-        }
     } else if (request.verb == "POST") {
         // Plain POST (not a custom verb) so that a 301/302/303 goes on as GET.
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -315,6 +324,8 @@ TransferResult runTransfer(const TransferRequest& request)
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     result.curlCode = curl_easy_perform(h);
+    if (state.endedAtFinalHeaders && result.curlCode == CURLE_WRITE_ERROR)
+        result.curlCode = CURLE_OK;
     if (result.curlCode == CURLE_OPERATION_TIMEDOUT)
         result.timedOut = true;
     return result;
