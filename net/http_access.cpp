@@ -16,11 +16,10 @@ namespace pelizo {
 namespace {
 
 const char* const kError701 = "701 解析URL地址失败!";
+const char* const kError710 = "710 设置协议头失败!";
 const char* const kError711 = "711 发送请求失败!";
 const char* const kError712 = "712 服务器未响应!";
 const char* const kError713 = "713 读取数据失败!";
-
-const char* const kError710 = "710 设置协议头失败!";
 
 struct CrackedUrl {
     bool secure = false;
