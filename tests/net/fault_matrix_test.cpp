@@ -133,7 +133,7 @@ std::vector<Row> faultRows()
     rows.push_back({"body dripping past the deadline", drip(kOkHead + "Content-Length: 100\r\n\r\n", "a", 300, 60),
                     {repeated("a", 1, 99), "200 OK", true}, {repeated("a", 1, 99), true}, kEmpty});
     rows.push_back({"reset mid-body",
-                    raw({{0, kOkHead + "Content-Length: 1000\r\n\r\n0123456789"}, {300, ""}}, true),
+                    raw({{0, kOkHead + "Content-Length: 1000\r\n\r\n0123456789"}, {500, ""}}, true),
                     {exactly("0123456789"), "200 OK", true}, {exactly("0123456789"), true}, kEmpty});
     rows.push_back({"invalid chunked encoding",
                     raw({{0, kOkHead + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nmore\r\n"}}),
