@@ -12,13 +12,14 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelizo::cli {
 namespace {
 
 constexpr int kFound = 0;
-constexpr int kEmpty = 1;
+constexpr int kEmpty = 1; // also a page that arrived only in part
 constexpr int kBadArguments = 2;
 
 const char* const kUsage =
@@ -31,17 +32,38 @@ const char* const kUsage =
     "  pelizo-cli series URL\n"
     "  pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]\n";
 
+// Writes code-page-936 text as UTF-8 a piece at a time, each piece ending
+// on a character boundary, so that a large page is not held twice over.
+void writeAsUtf8(std::string_view text)
+{
+    constexpr size_t kPiece = 1u << 20;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = from;
+        while (end < text.size() && end - from < kPiece)
+            end += gbkCharLength(text, end);
+        const std::string utf8 = gbkToUtf8(text.substr(from, end - from));
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        from = end;
+    }
+}
+
 int fetchCommand(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return kBadArguments;
     std::string status;
+    bool incomplete = false;
     HttpAccessArgs options;
     options.errorText = &status;
+    options.incomplete = &incomplete;
     const std::string body = HttpAccess(args[0], options);
-    const std::string utf8 = gbkToUtf8(body);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    writeAsUtf8(body);
     std::cerr << gbkToUtf8(status) << '\n';
+    if (!body.empty() && incomplete) {
+        std::cerr << "pelizo-cli: incomplete body: the transfer was cut short after " << body.size() << " bytes\n";
+        return kEmpty;
+    }
     return body.empty() ? kEmpty : kFound;
 }
 

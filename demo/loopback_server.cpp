@@ -235,6 +235,7 @@ void LoopbackServer::serve(int fd)
             break;
         }
     }
+    bool reset = false;
     if (complete) {
         request.raw = data.substr(0, wanted);
         request.body = data.substr(headEnd + 4, wanted - headEnd - 4);
@@ -246,17 +247,26 @@ void LoopbackServer::serve(int fd)
         if (response.rawParts.empty()) {
             sendAll(fd, serialise(response));
         } else {
+            bool sending = true;
             for (const auto& part : response.rawParts) {
                 if (part.delayMs > 0)
                     pause(part.delayMs);
-                if (stopping_ || !sendAll(fd, part.bytes))
+                for (size_t i = 0; sending && i < part.repeat; ++i)
+                    sending = !stopping_ && sendAll(fd, part.bytes);
+                if (!sending)
                     break;
             }
         }
+        reset = response.resetAtEnd;
     }
     std::lock_guard lock(mutex_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-    ::shutdown(fd, SHUT_WR);
+    if (reset) {
+        const linger abort{1, 0}; // closing now sends a reset
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    } else {
+        ::shutdown(fd, SHUT_WR);
+    }
     ::close(fd);
 }
 

@@ -42,8 +42,11 @@ struct HttpResponse {
     struct Part {
         int delayMs = 0;
         std::string bytes;
+        size_t repeat = 1; // the bytes sent this many times, for huge answers
     };
     std::vector<Part> rawParts;
+    // Ends the connection with a reset instead of an orderly close.
+    bool resetAtEnd = false;
 };
 
 // The status line, headers (with a Content-Length unless one is given) and

@@ -1,12 +1,15 @@
 #include "net/curl_transfer.h"
 
 #include "net/codepage.h"
+#include "net/header_lines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace pelizo {
 namespace {
@@ -56,6 +59,7 @@ private:
 };
 
 struct TransferState {
+    CURL* easy = nullptr;
     const TransferRequest* request = nullptr;
     TransferResult* result = nullptr;
     Clock::time_point lastActivity = Clock::now();
@@ -63,6 +67,8 @@ struct TransferState {
     curl_off_t lastUp = 0;
     int currentStatus = 0;
     bool sawLocation = false;
+    bool endAtFinalHeaders = false; // a HEAD sent with a body: no body follows the answer
+    bool endedAtFinalHeaders = false;
 };
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
@@ -83,24 +89,39 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* state = static_cast<TransferState*>(user);
     const size_t length = size * count;
-    std::string line(data, length);
+    // A line ends at LF, with or without CR: kept with CR LF, as the raw
+    // headers of the system service are.
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     state->lastActivity = Clock::now();
-    if (line.rfind("HTTP/", 0) == 0) {
+    auto& raw = state->result->rawHeaders;
+    if (line.substr(0, 5) == "HTTP/") {
         // A new response (1xx, a redirect, a proxy's answer): keep only the last.
-        state->result->rawHeaders.clear();
+        raw.clear();
         state->result->finalHeadersSeen = false;
         state->sawLocation = false;
-        state->currentStatus = line.size() > 12 ? std::atoi(line.c_str() + 9) : 0;
+        state->currentStatus = line.size() > 12 ? std::atoi(std::string(line.substr(9, 3)).c_str()) : 0;
     }
-    state->result->rawHeaders += line;
-    if (startsWithNoCase(line, "Location:"))
+    if (raw.size() + line.size() + 2 > state->request->maxHeaderBytes) {
+        state->result->headersTooLarge = true;
+        return 0; // stops the transfer
+    }
+    raw.append(line);
+    raw.append("\r\n");
+    if (startsWithNoCase(std::string(line.substr(0, 9)), "Location:"))
         state->sawLocation = true;
-    if (line == "\r\n" || line == "\n") {
+    if (line.empty()) {
         const bool informational = state->currentStatus >= 100 && state->currentStatus < 200;
         const bool redirectFollowed = state->request->followRedirects && state->currentStatus >= 300
             && state->currentStatus < 400 && state->sawLocation;
-        if (!informational && !redirectFollowed)
+        if (!informational && !redirectFollowed) {
             state->result->finalHeadersSeen = true;
+            if (state->endAtFinalHeaders) {
+                state->endedAtFinalHeaders = true;
+                return 0; // the exchange is over; nothing to wait for
+            }
+        }
     }
     return length;
 }
@@ -110,10 +131,22 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* state = static_cast<TransferState*>(user);
     const size_t length = size * count;
     auto& body = state->result->body;
-    if (body.size() + length > state->request->maxBodyBytes) {
-        body.append(data, state->request->maxBodyBytes - body.size());
+    const size_t limit = state->request->maxBodyBytes;
+    if (body.size() + length > limit) {
+        body.append(data, limit - body.size());
         state->result->bodyTooLarge = true;
         return 0; // stops the transfer
+    }
+    // Grow within the limit: the announced length when there is one, else
+    // doubling but never past the limit, so a body at the limit is held
+    // about once rather than in a buffer twice its size.
+    if (body.size() + length > body.capacity()) {
+        curl_off_t announced = -1;
+        if (body.empty())
+            curl_easy_getinfo(state->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        size_t wanted = announced > 0 ? static_cast<size_t>(announced) : std::max(body.capacity() * 2, size_t{16384});
+        wanted = std::min(std::max(wanted, body.size() + length), limit);
+        body.reserve(wanted);
     }
     body.append(data, length);
     return length;
@@ -141,7 +174,7 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
         state->lastActivity = now;
         return 0;
     }
-    const long timeout = state->request->timeoutMs;
+    const long timeout = state->request->limits.idleMs;
     if (timeout > 0 && state->result->requestSent
         && now - state->lastActivity > std::chrono::milliseconds(timeout)) {
         state->result->timedOut = true;
@@ -165,7 +198,7 @@ std::string wireAddress(const std::string& gbkAddress)
     std::string out;
     out.reserve(utf8.size());
     for (unsigned char c : utf8) {
-        if (c >= 0x80 || c <= 0x20 || c == 0x7F) {
+        if (c >= 0x80 || c <= 0x20 || c == 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
             out.push_back('%');
             out.push_back(hex[c >> 4]);
             out.push_back(hex[c & 0x0F]);
@@ -187,7 +220,19 @@ TransferResult runTransfer(const TransferRequest& request)
     }
     CURL* h = easy.get();
     TransferState state;
+    state.easy = h;
     state.request = &request;
+
+    // A header value holding CR, LF or another control byte would let it
+    // write lines of its own: such a request does not go out at all.
+    bool unsafe = hasHeaderControlBytes(request.userAgent);
+    for (const auto& line : request.headerLines)
+        unsafe = unsafe || hasHeaderControlBytes(line);
+    if (unsafe) {
+        result.unsafeHeader = true;
+        result.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
+        return result;
+    }
     state.result = &result;
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -196,7 +241,16 @@ TransferResult runTransfer(const TransferRequest& request)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
-    if (request.verb == "HEAD") {
+    if (request.verb == "HEAD" && request.sendBody) {
+        // libcurl sends no body with its own HEAD, so the body goes out as a
+        // POST's under the HEAD verb. libcurl would then wait for an answer
+        // body that never comes: the header callback ends the exchange at
+        // the final header block instead.
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "HEAD");
+        state.endAtFinalHeaders = true;
+    } else if (request.verb == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (request.verb == "POST") {
         // Plain POST (not a custom verb) so that a 301/302/303 goes on as GET.
@@ -237,8 +291,10 @@ TransferResult runTransfer(const TransferRequest& request)
     if (request.cookies == TransferRequest::Cookies::ProcessStore)
         curl_easy_setopt(h, CURLOPT_SHARE, CookieShare::get());
 
-    if (request.timeoutMs > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
+    if (request.limits.idleMs > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.limits.idleMs);
+    if (request.limits.totalMs > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.limits.totalMs);
 
     if (!request.serverUser.empty() || !request.serverPassword.empty()) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -268,6 +324,10 @@ TransferResult runTransfer(const TransferRequest& request)
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     result.curlCode = curl_easy_perform(h);
+    if (state.endedAtFinalHeaders && result.curlCode == CURLE_WRITE_ERROR)
+        result.curlCode = CURLE_OK;
+    if (result.curlCode == CURLE_OPERATION_TIMEDOUT)
+        result.timedOut = true;
     return result;
 }
 

@@ -3,10 +3,19 @@
 // the final response that the clients read back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace pelizo {
+
+// How long an exchange may take. `idleMs`: no byte moving for that long ends
+// it (also the connect time-out). `totalMs`: the whole exchange, redirects
+// included, ends by then whatever the server does. 0: no such limit.
+struct TransferLimits {
+    long idleMs = 0;
+    long totalMs = 0;
+};
 
 struct TransferRequest {
     std::string url;       // already in wire form (see wireAddress)
@@ -17,12 +26,13 @@ struct TransferRequest {
     std::string userAgent;                // empty: no User-Agent unless a header line has one
     bool followRedirects = true;
     enum class Cookies { Off, PerCall, ProcessStore } cookies = Cookies::Off;
-    long timeoutMs = 0; // connect and per-receive idle time-out; 0: libcurl's defaults
+    TransferLimits limits;
     std::string serverUser, serverPassword;
     bool useProxy = false;
     std::string proxy; // host:port; an empty one means no proxy after all
     std::string proxyUser, proxyPassword;
     size_t maxBodyBytes = 64u * 1024u * 1024u;
+    size_t maxHeaderBytes = 256u * 1024u; // one response's header block
 };
 
 struct TransferResult {
@@ -31,17 +41,24 @@ struct TransferResult {
     bool requestSent = false;       // the request headers went out
     bool finalHeadersSeen = false;  // the last response's header block was complete
     bool bodyTooLarge = false;
-    bool timedOut = false;
-    std::string rawHeaders; // header block of the last response, status line first, CR LF lines
+    bool headersTooLarge = false;
+    bool unsafeHeader = false;      // a header line held control bytes: nothing was sent
+    bool timedOut = false;          // idle time-out or the overall deadline
+    // Header block of the last response, status line first; every line ends
+    // in CR LF, whichever line end the server used.
+    std::string rawHeaders;
     std::string body;
     std::string statusLine() const;
+    // The exchange did not end cleanly, so the body may be cut short.
+    bool incomplete() const { return curlCode != 0 || bodyTooLarge; }
 };
 
 TransferResult runTransfer(const TransferRequest& request);
 
 // An address as it travels: code page 936 converted to UTF-8, with bytes of
-// 0x80 and above, blanks and control characters percent-encoded; existing
-// "%" escapes are kept.
+// 0x80 and above, blanks, control characters and the characters that may
+// not appear in an address (" < > \ ^ ` { | }) percent-encoded; existing "%"
+// escapes are kept.
 std::string wireAddress(const std::string& gbkAddress);
 
 } // namespace pelizo

@@ -2,6 +2,7 @@
 
 #include "net/text.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace pelizo {
@@ -18,6 +19,23 @@ std::vector<std::string> splitHeaderLines(const std::string& block)
         }
         lines.push_back(block.substr(from, end - from));
         from = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> splitResponseLines(std::string_view block)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < block.size()) {
+        auto end = block.find('\n', from);
+        const size_t next = end == std::string_view::npos ? block.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = block.size();
+        if (end > from && block[end - 1] == '\r')
+            --end;
+        lines.emplace_back(block.substr(from, end - from));
+        from = next;
     }
     return lines;
 }
@@ -45,6 +63,18 @@ std::vector<std::string> mergeHeaderLinesReplacing(const std::vector<std::string
         }
     }
     return merged;
+}
+
+bool hasHeaderControlBytes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return isHeaderControlByte(static_cast<unsigned char>(c)); });
+}
+
+std::string statusText(std::string_view rawHeaders)
+{
+    const auto lineEnd = rawHeaders.find_first_of("\r\n");
+    const std::string_view line = rawHeaders.substr(0, lineEnd);
+    return line.size() < 10 ? std::string() : std::string(line.substr(9));
 }
 
 } // namespace pelizo

@@ -26,7 +26,17 @@ struct HttpAccessArgs {
     std::string* errorText = nullptr;        // out: numbered error, or the status text
     std::string* responseBody = nullptr;     // out: the raw body bytes
     bool mergeCookies = true;
+    // Out, beyond the described arguments: true when the exchange did not end
+    // cleanly, so the body is cut short (a lost connection, a broken chunked
+    // body, the deadline, the 64 MiB limit) or missing. The status text in
+    // `errorText` stays as described; this is how a caller tells a partial
+    // page from a whole one.
+    bool* incomplete = nullptr;
 };
+
+// Every exchange ends by this many times its time-out (argument 14), however
+// the server trickles its bytes.
+constexpr int kHttpAccessDeadlineFactor = 4;
 
 // Returns the body as code-page-936 text; empty on a failure before the
 // response headers were read.

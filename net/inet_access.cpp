@@ -6,6 +6,7 @@
 #include "net/http_access.h"
 #include "net/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <strings.h>
 
@@ -16,8 +17,6 @@ const char* const kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT
                                   ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
 // The raw header query's buffer holds 5,000 characters, terminator included.
 constexpr size_t kRawHeaderBuffer = 5000;
-// The Internet API's own default time-outs.
-constexpr long kDefaultTimeoutMs = 60000;
 
 std::string lower(std::string s)
 {
@@ -28,6 +27,26 @@ std::string lower(std::string s)
 }
 
 bool isSecure(const std::string& url) { return lower(url.substr(0, 5)) == "https"; }
+
+// The address as a header value: control bytes percent-encoded, so that
+// it stays on its one line; everything else unchanged.
+std::string escapeControlBytes(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isHeaderControlByte(c)) {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -49,6 +68,13 @@ std::string urlHost(const std::string& address, bool lastTwoLabels, bool keepPor
             text = "http://" + text;
     }
     std::string host = textBetweenAnyCase(text, prefix, "/");
+    // A bracketed IPv6 literal keeps its brackets; its colons are not a port.
+    if (host.rfind("[", 0) == 0 && host.find(']') != std::string::npos) {
+        const auto close = host.find(']');
+        if (!keepPort)
+            host.erase(close + 1);
+        return host;
+    }
     if (lastTwoLabels) {
         const auto last = host.rfind('.');
         if (last != std::string::npos && last > 0) {
@@ -65,8 +91,9 @@ std::string urlHost(const std::string& address, bool lastTwoLabels, bool keepPor
 int urlPort(const std::string& address)
 {
     const std::string host = urlHost(address, false, true);
+    const auto close = host.rfind(']');
     const auto colon = host.rfind(':');
-    if (colon != std::string::npos)
+    if (colon != std::string::npos && (close == std::string::npos || colon > close))
         return std::atoi(host.c_str() + colon + 1);
     return isSecure(address) ? 443 : 80;
 }
@@ -118,6 +145,8 @@ std::string convertCharset(const std::string& bytes, std::string* fromCharset, s
 
 std::string InetAccess(const std::string& url, const InetAccessArgs& args)
 {
+    if (args.incomplete)
+        *args.incomplete = true; // until a whole response has arrived
     std::string headers = args.headers ? *args.headers : std::string();
 
     std::string agent = kDefaultAgent;
@@ -131,12 +160,17 @@ std::string InetAccess(const std::string& url, const InetAccessArgs& args)
     if (host.empty())
         return {}; // no connection: nothing written
 
+    // The cookie store goes out as one line: a CR LF in it would start lines
+    // of its own. Such a store sends nothing.
+    if (args.cookies && hasHeaderControlBytes(*args.cookies))
+        return {};
+
     const bool secure = isSecure(url);
     const std::string path = urlPath(url);
 
     // The header block is extended in place, as the caller will see it.
     if (findText(headers, "Referer:") == -1)
-        headers += (headers.empty() ? "Referer: " : "\r\nReferer: ") + url;
+        headers += (headers.empty() ? "Referer: " : "\r\nReferer: ") + escapeControlBytes(url);
     if (findText(headers, "Accept:") == -1)
         headers += "\r\nAccept: */*";
     if (findText(headers, "Accept-Language:") == -1)
@@ -165,24 +199,30 @@ std::string InetAccess(const std::string& url, const InetAccessArgs& args)
         request.userAgent = agent;
     request.followRedirects = !args.noRedirect;
     request.cookies = args.cookies ? TransferRequest::Cookies::Off : TransferRequest::Cookies::ProcessStore;
-    request.timeoutMs = kDefaultTimeoutMs;
+    request.limits = args.limits;
     // The proxy is named for http requests only.
     request.useProxy = args.proxy.has_value() && !secure;
     request.proxy = args.proxy.value_or(std::string());
 
-    const TransferResult response = runTransfer(request);
-    std::string body = response.body;
+    TransferResult response = runTransfer(request);
+    if (args.incomplete)
+        *args.incomplete = response.incomplete();
+    std::string body = std::move(response.body);
     const std::string raw = response.rawHeaders.size() < kRawHeaderBuffer ? response.rawHeaders : std::string();
     if (args.rawHeaders)
         *args.rawHeaders = raw;
 
     std::string location = args.location ? *args.location : std::string();
     std::string returned;
-    for (const auto& line : splitHeaderLines(raw)) {
+    for (const auto& line : splitResponseLines(raw)) {
         if (line.find("Location:") != std::string::npos)
             location = headerValue(line);
-        if (line.find("Set-Cookie") != std::string::npos)
-            returned += trimBlanks(textBetweenAnyCase(line, "Set-Cookie:", ";")) + "; ";
+        if (line.find("Set-Cookie") != std::string::npos) {
+            // A cookie with control bytes is dropped, as browsers drop it.
+            const std::string cookie = textBetweenAnyCase(line, "Set-Cookie:", ";");
+            if (!hasHeaderControlBytes(cookie))
+                returned += trimBlanks(cookie) + "; ";
+        }
     }
     if (returned.size() >= 2)
         returned.resize(returned.size() - 2);
@@ -199,7 +239,8 @@ std::string InetAccess(const std::string& url, const InetAccessArgs& args)
     const auto utf8At = body.find("utf-8");
     if ((utf8At != std::string::npos && utf8At + 1 < 500) || lower(raw).find("utf-8") != std::string::npos)
         body = convertCharset(body);
-    return body.substr(0, body.find('\0'));
+    body.resize(std::min(body.size(), body.find('\0')));
+    return body;
 }
 
 } // namespace pelizo

@@ -3,6 +3,8 @@
 // empty result.
 #pragma once
 
+#include "net/curl_transfer.h"
+
 #include <optional>
 #include <string>
 
@@ -21,6 +23,12 @@ struct InetAccessArgs {
     std::string* postBytes = nullptr;         // in/out request body
     std::optional<std::string> proxy;         // host:port, used for http requests
     std::string* rawHeaders = nullptr;        // out
+    // Beyond the described arguments. Out: true when the exchange did not
+    // end cleanly, so the body is cut short or missing.
+    bool* incomplete = nullptr;
+    // The Internet API's own idle time-out, and a bound on the whole
+    // exchange so that a trickling server cannot hold the caller.
+    TransferLimits limits{60000, 120000};
 };
 
 std::string InetAccess(const std::string& url, const InetAccessArgs& args = {});

@@ -1,5 +1,7 @@
 // pelizo-cli end to end: the real pelizo-demo-site process on loopback and
 // the real CLI, as a user runs them.
+#include "demo/loopback_server.h"
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -96,6 +98,22 @@ TEST_F(CliTest, ConfigAndFetch)
     EXPECT_NE(r.out.find("<h1>长安往事</h1>"), std::string::npos); // UTF-8 on stdout
     EXPECT_EQ(cli("fetch http://127.0.0.1:1/").exitCode, 1);
     EXPECT_EQ(cli("fetch").exitCode, 2);
+}
+
+// A body cut off before its announced length is printed as far as it came,
+// but the command fails and says why.
+TEST_F(CliTest, FetchOfACutOffBodyFails)
+{
+    pelizo::LoopbackServer server([](const pelizo::HttpRequest&) {
+        pelizo::HttpResponse r;
+        r.rawParts = {{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}};
+        return r;
+    });
+    ASSERT_TRUE(server.start());
+    const CommandRun r = run(std::string(PELIZO_CLI) + " fetch " + server.baseUrl() + "/cut 2>&1");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.rfind("partial200 OK\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("incomplete body"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, ListingSearchFilmAndSeries)

@@ -1,7 +1,12 @@
 #include "demo/loopback_server.h"
 #include "settable_answer.h"
 #include "net/codepage.h"
+#include "net/header_lines.h"
 #include "net/http_access.h"
+#include "net/text.h"
+#include "scrape/search_scraper.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +46,14 @@ const std::string kDefaultLines = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0
 TEST_F(HttpAccessTest, PlainGetSendsExactlyTheSixDefaultLines)
 {
     std::string status, headers, body;
+    bool incomplete = true;
     HttpAccessArgs args;
     args.errorText = &status;
     args.responseHeaders = &headers;
     args.responseBody = &body;
+    args.incomplete = &incomplete;
     EXPECT_EQ(HttpAccess(url("/list/a-b.html?x=1"), args), "hello");
+    EXPECT_FALSE(incomplete);
     EXPECT_EQ(lastRaw(), "GET /list/a-b.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
                              + "\r\n" + kDefaultLines + "\r\n");
     EXPECT_EQ(status, "200 OK");
@@ -65,6 +73,7 @@ TEST_F(HttpAccessTest, MethodsAndBodies)
         {3, "x", "PUT / HTTP/1.1\r\n"},
         {7, "", "GET / HTTP/1.1\r\n"},
         {0, "q", "GET / HTTP/1.1\r\n"}, // a body goes out with any method
+        {2, "q", "HEAD / HTTP/1.1\r\n"}, // HEAD too; the answer's body is not waited for
     };
     for (const auto& c : cases) {
         HttpAccessArgs args;
@@ -73,17 +82,32 @@ TEST_F(HttpAccessTest, MethodsAndBodies)
         HttpAccess(url("/"), args);
         const auto request = server.requests().back();
         EXPECT_EQ(request.raw.rfind(c.expectedStart, 0), 0u) << c.method;
-        EXPECT_EQ(request.body, c.body) << c.method;
+        EXPECT_EQ(request.body, c.body) << c.method << "\n" << request.raw;
         EXPECT_NE(request.raw.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
         EXPECT_EQ(request.raw.find("Expect:"), std::string::npos);
     }
-    HttpAccessArgs head;
-    head.method = 2;
-    std::string status;
-    head.errorText = &status;
-    HttpAccess(url("/"), head);
-    EXPECT_EQ(server.requests().back().method, "HEAD");
-    EXPECT_EQ(status, "200 OK");
+    // A HEAD answer announces a length but carries no body: with or without
+    // a request body, the exchange ends whole at its headers.
+    answer = [](const HttpRequest&) {
+        HttpResponse r;
+        r.rawParts = {{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"}, {10000, ""}};
+        return r;
+    };
+    for (const std::string body : {"", "q"}) {
+        HttpAccessArgs head;
+        head.method = 2;
+        head.body = body;
+        head.timeoutSeconds = 1;
+        std::string status;
+        bool incomplete = true;
+        head.errorText = &status;
+        head.incomplete = &incomplete;
+        EXPECT_EQ(HttpAccess(url("/"), head), "");
+        EXPECT_EQ(server.requests().back().method, "HEAD");
+        EXPECT_EQ(server.requests().back().body, body);
+        EXPECT_EQ(status, "200 OK");
+        EXPECT_FALSE(incomplete) << body;
+    }
 }
 
 TEST_F(HttpAccessTest, ExtraHeadersFollowTheSearchRules)
@@ -233,7 +257,8 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
     args.errorText = &status;
     args.timeoutSeconds = 1;
 
-    for (const std::string bad : {"", "not an address", "ftp://127.0.0.1/x", "http:///path", "http://h:99999/"}) {
+    for (const std::string bad : {"", "not an address", "ftp://127.0.0.1/x", "http:///path", "http://h:99999/",
+                                  "http://[::1", "http://[]/", "http://[zz::1]/", "http://[::1]x/", "http://::1/"}) {
         status.clear();
         EXPECT_EQ(HttpAccess(bad, args), "") << bad;
         EXPECT_EQ(status, "701 解析URL地址失败!") << bad;
@@ -254,7 +279,10 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
     EXPECT_EQ(HttpAccess(url("/silent"), args), "");
     EXPECT_EQ(status, "712 服务器未响应!");
 
-    // A body cut short: the part read is returned, the status text replaces 713.
+    // A body cut short: the part read is returned, the status text replaces
+    // 713, and the incomplete flag tells the partial page from a whole one.
+    bool incomplete = false;
+    args.incomplete = &incomplete;
     answer = [](const HttpRequest&) {
         HttpResponse r;
         r.rawParts = {{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}};
@@ -262,6 +290,44 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
     };
     EXPECT_EQ(HttpAccess(url("/cut"), args), "partial");
     EXPECT_EQ(status, "200 OK");
+    EXPECT_TRUE(incomplete);
+
+    // A redirect that cannot be followed fails the response, not the address.
+    for (const std::string target : {"ftp://127.0.0.1/file", "http://[bad/", "http://h:99999/"}) {
+        answer = [target](const HttpRequest&) {
+            HttpResponse r = ok("moved", {{"Location", target}});
+            r.status = 302;
+            r.reason = "Found";
+            return r;
+        };
+        EXPECT_EQ(HttpAccess(url("/moved"), args), "") << target;
+        EXPECT_EQ(status, "712 服务器未响应!") << target;
+    }
+
+    // Header lines that cannot be added: nothing goes out.
+    answer = [](const HttpRequest&) { return ok("hello"); };
+    server.clearRequests();
+    std::string cookiesWithLineBreak = "a=1\r\nX-Injected: 1";
+    struct BadHeaders {
+        std::string extra;
+        std::string* cookies;
+    };
+    const BadHeaders badHeaders[] = {
+        {"NoColonHere", nullptr},
+        {"X-A: 1\r\nno colon either", nullptr},
+        {"X-A: a\x01b", nullptr},
+        {"X-A: 1\nX-B: 2", nullptr},
+        {"X-Nul: a" + std::string(1, '\0') + "b", nullptr},
+        {"", &cookiesWithLineBreak},
+    };
+    for (const auto& bad : badHeaders) {
+        HttpAccessArgs headerArgs = args;
+        headerArgs.extraHeaders = bad.extra;
+        headerArgs.cookies = bad.cookies;
+        EXPECT_EQ(HttpAccess(url("/"), headerArgs), "") << bad.extra;
+        EXPECT_EQ(status, "710 设置协议头失败!") << bad.extra;
+    }
+    EXPECT_TRUE(server.requests().empty());
 
     // The receive time-out is per receive: a slow but steady body arrives whole.
     answer = [](const HttpRequest&) {
@@ -277,11 +343,70 @@ TEST_F(HttpAccessTest, OversizedBodyStopsAtTheLimit)
     const size_t limit = 64u * 1024u * 1024u;
     answer = [&](const HttpRequest&) { return ok(std::string(limit + 4096, 'x')); };
     std::string status;
+    bool incomplete = false;
     HttpAccessArgs args;
     args.errorText = &status;
+    args.incomplete = &incomplete;
     const std::string body = HttpAccess(url("/big"), args);
     EXPECT_EQ(body.size(), limit);
     EXPECT_EQ(status, "200 OK");
+    EXPECT_TRUE(incomplete);
+}
+
+// Lines ending in a bare LF are lines all the same: the status text, the
+// cookies and the redirect target come out line by line, the raw headers
+// with CR LF, and the next request carries only the cookies.
+TEST_F(HttpAccessTest, BareLineFeedResponseHeaders)
+{
+    answer = [](const HttpRequest& request) {
+        HttpResponse r;
+        if (request.path == "/lf")
+            r.rawParts = {{0, "HTTP/1.1 302 Found\nSet-Cookie: a=1; path=/\nset-cookie: b=2\nLocation: /next\n"
+                              "Content-Length: 2\n\nok"}};
+        else
+            r.body = "next";
+        return r;
+    };
+    std::string status, location, headers, received, cookies;
+    HttpAccessArgs args;
+    args.errorText = &status;
+    args.location = &location;
+    args.responseHeaders = &headers;
+    args.receivedCookies = &received;
+    args.cookies = &cookies;
+    args.noRedirect = true;
+    EXPECT_EQ(HttpAccess(url("/lf"), args), "ok");
+    EXPECT_EQ(status, "302 Found");
+    EXPECT_EQ(location, "/next");
+    EXPECT_EQ(cookies, "a=1; b=2");
+    EXPECT_EQ(headers, "HTTP/1.1 302 Found\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2\r\nLocation: /next\r\n"
+                       "Content-Length: 2\r\n\r\n");
+
+    HttpAccessArgs next;
+    next.cookies = &cookies;
+    EXPECT_EQ(HttpAccess(url("/next"), next), "next");
+    EXPECT_EQ(lastRaw(), "GET /next HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+                             + kDefaultLines + "Cookie: a=1; b=2\r\n\r\n");
+}
+
+// A cookie that holds control bytes (a lone CR, a C0 byte) is dropped on
+// receipt, so it never travels in a later Cookie line.
+TEST_F(HttpAccessTest, CookiesWithControlBytesAreDropped)
+{
+    answer = [](const HttpRequest&) {
+        HttpResponse r;
+        r.rawParts = {{0, "HTTP/1.1 200 OK\r\nSet-Cookie: bad=1\rX-Injected: 1; path=/\r\n"
+                          "Set-Cookie: ctl=a\x01b\r\nSet-Cookie: good=1; path=/\r\nContent-Length: 1\r\n\r\nx"}};
+        return r;
+    };
+    std::string cookies = "old=1", received;
+    HttpAccessArgs args;
+    args.cookies = &cookies;
+    args.receivedCookies = &received;
+    args.mergeCookies = false;
+    HttpAccess(url("/"), args);
+    EXPECT_EQ(received, "good=1");
+    EXPECT_EQ(cookies, "old=1");
 }
 
 TEST_F(HttpAccessTest, AddressTravelsAsPercentEncodedUtf8)
@@ -290,6 +415,21 @@ TEST_F(HttpAccessTest, AddressTravelsAsPercentEncodedUtf8)
     EXPECT_EQ(server.requests().back().target, "/search_%E6%B5%81%E6%B5%AA%20%E5%9C%B0%E7%90%83_/?0");
     HttpAccess(url("/a%20b"));
     EXPECT_EQ(server.requests().back().target, "/a%20b");
+    HttpAccess(url("/p\"<>\\^`{|}\x01\x7F/?q={x}|y"));
+    EXPECT_EQ(server.requests().back().target, "/p%22%3C%3E%5C%5E%60%7B%7C%7D%01%7F/?q=%7Bx%7D%7Cy");
+
+    // A search keyword with such characters reaches the server as a valid
+    // request line.
+    const char* previous = std::getenv("PELIZO_SEARCH_HOST");
+    const std::string saved = previous ? previous : "";
+    setenv("PELIZO_SEARCH_HOST", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    std::vector<SearchResult> results;
+    searchTitles("a b\"<c>|{d}", results);
+    previous ? setenv("PELIZO_SEARCH_HOST", saved.c_str(), 1) : unsetenv("PELIZO_SEARCH_HOST");
+    const auto request = server.requests().back();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/search_a%20b%22%3Cc%3E%7C%7Bd%7D_/?0");
+    EXPECT_EQ(request.raw.rfind("GET /search_a%20b%22%3Cc%3E%7C%7Bd%7D_/?0 HTTP/1.1\r\n", 0), 0u);
 }
 
 TEST_F(HttpAccessTest, CredentialsAndProxy)
@@ -304,6 +444,15 @@ TEST_F(HttpAccessTest, CredentialsAndProxy)
     HttpAccess(url("/"), args);
     EXPECT_EQ(server.requests().back().header("Authorization"), "");
 
+    // Credentials written in the address are not sent; the arguments are.
+    const std::string withUserInfo = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/in";
+    EXPECT_EQ(HttpAccess(withUserInfo), "hello");
+    EXPECT_EQ(server.requests().back().header("Authorization"), "");
+    EXPECT_EQ(server.requests().back().raw.find("secret"), std::string::npos);
+    args.serverPassword = "p";
+    HttpAccess(withUserInfo, args);
+    EXPECT_EQ(server.requests().back().header("Authorization"), "Basic dTpw");
+
     // Through a proxy (the loopback server plays it): the absolute address
     // goes to the proxy, with its credentials; nothing resolves the host.
     HttpAccessArgs proxied;
@@ -314,6 +463,36 @@ TEST_F(HttpAccessTest, CredentialsAndProxy)
     const auto request = server.requests().back();
     EXPECT_EQ(request.target, "http://catalogue.invalid/page.html");
     EXPECT_EQ(request.header("Proxy-Authorization"), "Basic cHU6cHA=");
+
+    // Bracketed IPv6 literals crack like any host (the proxy shows what
+    // would go to them).
+    for (const std::string address : {"http://[::1]/x", "http://[::1]:8080/x?y=1", "http://u:p@[fe80::1]/"}) {
+        EXPECT_EQ(HttpAccess(address, proxied), "hello") << address;
+        EXPECT_EQ(server.requests().back().target, replaceText(address, "u:p@", "")) << address;
+    }
+    EXPECT_EQ(server.requests().back().header("Host"), "[fe80::1]");
+}
+
+TEST(ResponseHeaderLines, StatusTextAndLineEnds)
+{
+    struct Case {
+        std::string raw;
+        std::string status;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nX: 1\r\n\r\n", "200 OK", {"HTTP/1.1 200 OK", "X: 1", ""}},
+        {"HTTP/1.1 404 Not Found\nX: 1\n\n", "404 Not Found", {"HTTP/1.1 404 Not Found", "X: 1", ""}},
+        {"HTTP/OK\r\nX-Long-Header: 1\r\n", "", {"HTTP/OK", "X-Long-Header: 1"}}, // shorter than ten: nothing
+        {"HTTP/1.1 \r\n", "", {"HTTP/1.1 "}},
+        {"HTTP/1.1 2", "2", {"HTTP/1.1 2"}},
+        {"", "", {}},
+        {"A: 1\rB\n", "", {"A: 1\rB"}}, // a lone CR stays inside its line
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statusText(c.raw), c.status) << c.raw;
+        EXPECT_EQ(splitResponseLines(c.raw), c.lines) << c.raw;
+    }
 }
 
 TEST(MergeCookies, ReceivedReplaceOldAndDeletedGo)
@@ -336,4 +515,24 @@ TEST(MergeCookies, ReceivedReplaceOldAndDeletedGo)
         EXPECT_EQ(cookies, c.expected);
         EXPECT_EQ(received, c.receivedAfter);
     }
+}
+
+// 4000 old and 4000 received parts: received first, then the old ones not
+// renewed; deleted ones and exact repeats gone.
+TEST(MergeCookies, ThousandsOfParts)
+{
+    std::string cookies, received, expected;
+    for (int i = 0; i < 4000; ++i)
+        cookies += "o" + std::to_string(i) + "=" + std::to_string(i) + "; ";
+    for (int i = 0; i < 4000; ++i) {
+        const std::string part = i < 2000 ? "o" + std::to_string(i * 2) + "=new" : "r" + std::to_string(i) + "=1";
+        received += part + (i % 500 == 0 ? "; " + part : "") + "; ";
+        expected += part + "; ";
+    }
+    received += "gone=deleted";
+    for (int i = 1; i < 4000; i += 2)
+        expected += "o" + std::to_string(i) + "=" + std::to_string(i) + "; ";
+    expected.resize(expected.size() - 2);
+    EXPECT_EQ(mergeCookies(cookies, received), expected);
+    EXPECT_EQ(cookies, expected);
 }

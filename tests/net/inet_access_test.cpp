@@ -50,6 +50,9 @@ TEST(InetAccessUrl, HostPortAndPath)
         {"http://example.test", "example.test", 80, "/"},
         {"HTTPS://example.test", "example.test", 443, "/"},
         {"http://a.b.c:81/x", "a.b.c", 81, "/x"},
+        {"http://[::1]/x", "[::1]", 80, "/x"},
+        {"HTTPS://[FE80::1]:8443/A?b=1", "[fe80::1]", 8443, "/A?b=1"},
+        {"[::ffff:1.2.3.4]", "[::ffff:1.2.3.4]", 80, "/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(urlHost(c.address), c.host) << c.address;
@@ -59,6 +62,8 @@ TEST(InetAccessUrl, HostPortAndPath)
     EXPECT_EQ(urlHost("http://a.b.c:81/x", true), "b.c");
     EXPECT_EQ(urlHost("http://a.b.c:81/x", true, true), "b.c:81");
     EXPECT_EQ(urlHost("http://solo/x", true), "solo");
+    EXPECT_EQ(urlHost("http://[::1]:8080/x", false, true), "[::1]:8080");
+    EXPECT_EQ(urlHost("http://[::ffff:1.2.3.4]/x", true), "[::ffff:1.2.3.4]");
 
     EXPECT_EQ(headerValue("Location:  /next  "), "/next");
     EXPECT_EQ(headerValue("X: a:b"), "a:b");
@@ -201,6 +206,74 @@ TEST_F(InetAccessTest, PostBodyAndProxyMode)
     proxied.proxy = "127.0.0.1:" + std::to_string(server.port());
     EXPECT_EQ(InetAccess("http://config.invalid/rz1.txt", proxied), "hello");
     EXPECT_EQ(last().target, "http://config.invalid/rz1.txt");
+    EXPECT_EQ(InetAccess("http://[::1]/rz1.txt", proxied), "hello");
+    EXPECT_EQ(last().target, "http://[::1]/rz1.txt");
+    EXPECT_EQ(last().header("Host"), "[::1]");
+}
+
+// Bare LF line ends: cookies, the redirect target and the raw headers come
+// out line by line, and the next request carries only the cookies.
+TEST_F(InetAccessTest, BareLineFeedResponseHeaders)
+{
+    answer = [](const HttpRequest& request) {
+        HttpResponse r;
+        if (request.path == "/lf")
+            r.rawParts = {{0, "HTTP/1.1 301 Moved\nSet-Cookie: a=1; path=/\nSet-Cookie: b=2; path=/\n"
+                              "Location: /next\nContent-Length: 0\n\n"}};
+        else
+            r.body = "next";
+        return r;
+    };
+    std::string cookies, raw, location;
+    InetAccessArgs args;
+    args.cookies = &cookies;
+    args.rawHeaders = &raw;
+    args.location = &location;
+    args.noRedirect = true;
+    InetAccess(url("/lf"), args);
+    EXPECT_EQ(raw, "HTTP/1.1 301 Moved\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2; path=/\r\n"
+                   "Location: /next\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(location, "/next");
+    EXPECT_EQ(cookies, "a=1; b=2");
+
+    InetAccessArgs next;
+    next.cookies = &cookies;
+    EXPECT_EQ(InetAccess(url("/next"), next), "next");
+    EXPECT_EQ(last().raw, "GET /next HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
+                              + "\r\nUser-Agent: " + kAgent + "\r\nReferer: " + url("/next")
+                              + "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nCookie: a=1; b=2\r\n\r\n");
+}
+
+// No control byte reaches the wire: a cookie holding one is dropped on
+// receipt, a store holding one sends nothing, and an address holding one
+// travels percent-encoded, in the request line and in the Referer.
+TEST_F(InetAccessTest, ControlBytesNeverReachTheWire)
+{
+    answer = [](const HttpRequest&) {
+        HttpResponse r;
+        r.rawParts = {{0, "HTTP/1.1 200 OK\r\nSet-Cookie: bad=1\rX-Injected: 1; path=/\r\n"
+                          "Set-Cookie: good=1; path=/\r\nContent-Length: 1\r\n\r\nx"}};
+        return r;
+    };
+    std::string cookies, returned;
+    InetAccessArgs args;
+    args.cookies = &cookies;
+    args.returnedCookies = &returned;
+    InetAccess(url("/"), args);
+    EXPECT_EQ(cookies, "good=1");
+
+    server.clearRequests();
+    std::string injected = "a=1\r\nX-Injected: 1";
+    args.cookies = &injected;
+    EXPECT_EQ(InetAccess(url("/"), args), "");
+    EXPECT_TRUE(server.requests().empty());
+
+    answer = [](const HttpRequest&) { return withHeaders("ok", {}); };
+    EXPECT_EQ(InetAccess(url("/a\r\nX-Injected: 1")), "ok");
+    EXPECT_EQ(last().target, "/a%0D%0AX-Injected:%201");
+    EXPECT_EQ(last().header("Referer"), url("/a%0D%0AX-Injected: 1"));
+    EXPECT_EQ(last().header("X-Injected"), "");
 }
 
 TEST_F(InetAccessTest, FailuresGiveEmptyText)
@@ -213,8 +286,23 @@ TEST_F(InetAccessTest, FailuresGiveEmptyText)
     InetAccessArgs args;
     args.location = &location;
     args.headers = &headers;
+    bool incomplete = false;
+    args.incomplete = &incomplete;
     EXPECT_EQ(InetAccess(refused, args), "");
     EXPECT_EQ(location, "kept?");
     EXPECT_FALSE(headers.empty());
+    EXPECT_TRUE(incomplete);
     EXPECT_EQ(InetAccess("http:///nohost"), "");
+
+    // A body cut short comes back as far as it arrived, marked incomplete.
+    answer = [](const HttpRequest&) {
+        HttpResponse r;
+        r.rawParts = {{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}};
+        return r;
+    };
+    EXPECT_EQ(InetAccess(url("/cut"), args), "partial");
+    EXPECT_TRUE(incomplete);
+    answer = [](const HttpRequest&) { return withHeaders("whole", {}); };
+    EXPECT_EQ(InetAccess(url("/whole"), args), "whole");
+    EXPECT_FALSE(incomplete);
 }
