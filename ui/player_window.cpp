@@ -209,6 +209,10 @@ void PlayerWindow::showPageLoading(int progress)
 
 void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error)
 {
+    // The player stops a load only by starting another one, whose own start
+    // may come before this end: the bar and the time limit are the new load's.
+    if (end == browser::BrowserEventHandler::LoadStopped)
+        return;
     loadLimit_->stop();
     loadProgress_->hide();
     const QString line = QStringLiteral("线路") + QString::number(playingLine_ + 1);
@@ -222,7 +226,7 @@ void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, co
         showHint(line + QStringLiteral("打不开，请换一条线路"), toQt(error));
         break;
     case browser::BrowserEventHandler::LoadStopped:
-        break;
+        break; // handled above
     }
 }
 
