@@ -125,10 +125,10 @@ HttpResponse videoAnswer(std::string_view bytes, const std::string& range)
     bool partial = false;
     const std::string unit = "bytes=";
     if (startsWith(range, unit) && range.find(',') == std::string::npos) {
-        const std::string spec = range.substr(unit.size());
-        const auto dash = spec.find('-');
-        const std::string from = dash == std::string::npos ? std::string() : spec.substr(0, dash);
-        const std::string to = dash == std::string::npos ? std::string() : spec.substr(dash + 1);
+        const std::string bounds = range.substr(unit.size());
+        const auto dash = bounds.find('-');
+        const std::string from = dash == std::string::npos ? std::string() : bounds.substr(0, dash);
+        const std::string to = dash == std::string::npos ? std::string() : bounds.substr(dash + 1);
         const auto digits = [](const std::string& t) {
             return !t.empty() && t.size() <= 12 && t.find_first_not_of("0123456789") == std::string::npos;
         };

@@ -89,7 +89,7 @@ def regex_seeds(pages):
     subjects = [pages["listing_film.html"][:2000], pages["film.html"], pages["search.html"][:2000], gbk("a中 b\t文~\x7f")]
     for n, pattern in enumerate(SCRAPER_PATTERNS):
         write("regex", "scraper-%d" % n, bytes([0]) + piece(pattern) + piece(b"[$1|$2]") + subjects[n % len(subjects)])
-    write("regex", "replace-specials", bytes([0]) + piece(b"(b)(c)?") + piece(b"$$$&$`$'$1$2$99") + b"abcabd")
+    write("regex", "replace-dollar-forms", bytes([0]) + piece(b"(b)(c)?") + piece(b"$$$&$`$'$1$2$99") + b"abcabd")
     write("regex", "bad-pattern", bytes([0]) + piece(b"(a") + piece(b"") + b"aaa")
     write("regex", "empty-matches", bytes([4]) + piece(b"x*") + piece(b"-") + gbk("中x文"))
     write("regex", "case-sensitive", bytes([1]) + piece(b"A.") + piece(b"") + b"aAbA\n")
