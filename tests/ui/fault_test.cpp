@@ -17,29 +17,14 @@
 using namespace pelizo;
 using pelizo::demo::Fault;
 using pelizo::testing::GuiFixture;
+using pelizo::testing::control;
+using pelizo::testing::visibleTiles;
 
 Q_DECLARE_METATYPE(pelizo::demo::Fault)
 
 namespace {
 
-template <typename T>
-T* control(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromUtf8(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 QString labelText(QWidget* window, const char* name) { return control<QLabel>(window, name)->text(); }
-
-int visibleTiles(const MainWindow& w)
-{
-    int n = 0;
-    for (int k = 1; k <= 35; ++k)
-        n += w.tilePicture(k) && w.tilePicture(k)->isVisible() ? 1 : 0;
-    return n;
-}
 
 int tilesWithPicture(const MainWindow& w)
 {

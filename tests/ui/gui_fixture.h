@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "demo/demo_site.h"
 #include "qtbridge/qt_text.h"
+#include "ui/main_window.h"
+#include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/ui_thread.h"
 
@@ -56,5 +58,24 @@ struct GuiFixture {
     std::vector<QString> openedUrls;
     std::vector<int> exitCodes;
 };
+
+// The control of a window by its name; a missing one ends the test run.
+template <typename T>
+T* control(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromUtf8(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// How many of the 35 tiles show.
+inline int visibleTiles(const MainWindow& w)
+{
+    int n = 0;
+    for (int k = 1; k <= 35; ++k)
+        n += w.tilePicture(k) && w.tilePicture(k)->isVisible() ? 1 : 0;
+    return n;
+}
 
 } // namespace pelizo::testing
