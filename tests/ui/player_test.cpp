@@ -408,6 +408,8 @@ void PlayerTest::aFailingLineSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), kHint, 20000);
     QVERIFY(hint->toolTip().isEmpty());
     QCOMPARE(hint->geometry().topRight(), QPoint(615, 1));
+    // That page loads whole before the next line starts.
+    QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 20000);
 
     // A line that does not answer: the bar shows while it loads, and after the
     // time limit the hint says so.
