@@ -9,6 +9,7 @@
 # New inputs go into build-fuzz/corpus/<target>/, reproducers into
 # build-fuzz/artifacts/<target>/; fuzz/corpus/ is only read. Replay one with
 #   build-fuzz/fuzz/fuzz_<target> <reproducer>
+# With PELIZO_FUZZ_RUNS=N a target also ends after N inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +60,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2560
         -artifact_prefix="$artifacts")
+  [ -n "${PELIZO_FUZZ_RUNS:-}" ] && args+=(-runs="$PELIZO_FUZZ_RUNS")
   dict="$(dictionary "$target")"
   [ -n "$dict" ] && args+=(-dict="$dict")
   seeds=()
