@@ -121,6 +121,10 @@ void PlayerWindow::setPlayerCaption(int row)
 void PlayerWindow::playCurrentEpisode()
 {
     playingLine_ = std::max(0, lines_->currentIndex());
+    // The new page gets the whole time limit, even when the page before it is
+    // still loading and the engine reports no fresh start.
+    loadLimit_->start(gLoadTimeLimitMs);
+    showHint(QString::fromUtf8(kHintText), QString());
     const browser::Browser live = browser::browserFromWindow(appState().browserWindowHandle);
     const browser::BrowserFrame main = live.GetMainFrame();
     main.LoadURL(playAddress());

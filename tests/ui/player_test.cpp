@@ -418,6 +418,11 @@ void PlayerTest::aFailingLineSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6没有响应，请换一条线路"), 20000);
     QVERIFY(progress->isVisible());
+    // Choosing again while that page still loads starts a fresh time limit:
+    // the hint is the plain one at once, and says so again only later.
+    chooseLine(5);
+    QCOMPARE(hint->text(), kHint);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6没有响应，请换一条线路"), 20000);
     PlayerWindow::setLoadTimeLimit(20000);
     closePlayer(player);
     silent->stop();
