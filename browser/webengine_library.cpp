@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -21,10 +22,15 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace pelizo::browser {
 namespace {
+
+// How long after a page's load ends, or a view goes, the engine's freed
+// memory is handed back: by then the old page's teardown is done.
+constexpr int kReleaseDelayMs = 1500;
 
 // Every frame reports its name once its document is ready.
 const char* const kFrameMarker = "pelizo-frame|";
@@ -234,6 +240,7 @@ std::int64_t WebEngineLibrary::createBrowser(const std::string& address, int par
     BrowserObject& object = browsers_[handle];
     object.view = view;
     object.windowHandle = windowHandleOf(view);
+    QObject::connect(view, &QObject::destroyed, &context_, [this] { releaseFreedMemorySoon(); });
     QObject::connect(page, &QWebEnginePage::loadingChanged, view, [this, handle](const QWebEngineLoadingInfo& info) {
         loadingChanged(handle, info);
     });
@@ -263,6 +270,7 @@ void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadi
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         object.loading = false;
+        releaseFreedMemorySoon();
         raiseLoadEvent(handle, 5, {std::int64_t{BrowserEventHandler::Loaded}, std::string()});
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -271,6 +279,7 @@ void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadi
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus: {
         object.loading = false;
+        releaseFreedMemorySoon();
         // Refused, unreachable, or an answer with an error status: the
         // engine's own error name, or the status code.
         const std::string error = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
@@ -280,6 +289,21 @@ void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadi
         return;
     }
     }
+}
+
+void WebEngineLibrary::releaseFreedMemorySoon()
+{
+    // The engine's browser side runs in this process on the C heap, whose
+    // arenas keep what a page freed: without this, every episode played
+    // leaves the process larger. One release serves any number of requests.
+    if (releasePending_)
+        return;
+    releasePending_ = true;
+    QTimer::singleShot(kReleaseDelayMs, &context_, [this] {
+        releasePending_ = false;
+        // Walking the arenas takes some milliseconds: not on this thread.
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    });
 }
 
 void WebEngineLibrary::raiseLoadEvent(std::int64_t handle, int position, std::vector<Arg> rest)

@@ -55,6 +55,7 @@ private:
     const FrameObject* frameOf(std::int64_t frame) const;
     std::int64_t putText(const std::string& text, const Arg& buffer) const;
     void raiseLater(std::function<void()> event);
+    void releaseFreedMemorySoon();
 
     std::int64_t nextHandle_ = 1;
     std::map<std::int64_t, BrowserObject> browsers_;
@@ -62,6 +63,7 @@ private:
     std::map<std::int64_t, std::vector<std::pair<std::string, std::string>>> commandLines_;
     BrowserEventHandler* handler_ = nullptr;
     bool engineStarted_ = false;
+    bool releasePending_ = false;
     QPointer<QWebEngineProfile> profile_;
     QObject context_; // owns queued event deliveries
 };
