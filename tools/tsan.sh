@@ -21,5 +21,14 @@ cmake --build "$build" -j"$(nproc)" --target gui_tests gui_fault_tests core_test
 # halt_on_error: the first report fails the test that caused it.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j2 -R '^gui\.(main_window|faults)$|^[A-Z]' -E '^Cli|^Binding' "$@"
+tests='^gui\.(main_window|faults)$|^[A-Z]'
+if (($#)); then
+  ctest --test-dir "$build" --output-on-failure -j2 -R "$tests" -E '^Cli|^Binding' "$@"
+else
+  # The fault matrix holds its clients to one-second limits; next to another
+  # test under the sanitizer's slowdown its loopback server can miss them, so
+  # it runs alone, after the others.
+  ctest --test-dir "$build" --output-on-failure -j2 -R "$tests" -E '^Cli|^Binding|^HttpFaultMatrix'
+  ctest --test-dir "$build" --output-on-failure -R '^HttpFaultMatrix'
+fi
 echo "tsan.sh: passed in $((SECONDS - started)) s"

@@ -1,6 +1,7 @@
 // The library tab: the 35-tile poster grid, its loader, the category, filter,
 // paging and jump commands, and the busy guard.
 #include "app/app_state.h"
+#include "app/task_pool.h"
 #include "app/timings.h"
 #include "net/download_many.h"
 #include "qtbridge/qt_text.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThreadPool>
 
 namespace pelizo {
 namespace {
@@ -189,13 +189,15 @@ void MainWindow::loadListingPage()
         });
         // Several posters at a time; each is decoded and scaled off the
         // user-interface thread, two at a time, while the next ones arrive.
-        // That thread only shows the finished picture.
-        QThreadPool decoders;
-        decoders.setMaxThreadCount(2);
+        // That thread only shows the finished picture. The decoders are done
+        // before the page is finished, so every tile is filled first.
+        TaskPool decoders(2);
         downloadMany(
             posterUrls,
             [&](size_t k, std::string bytes) {
-                decoders.start([current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                decoders.start([superseded, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                    if (superseded())
+                        return; // the tiles are a later page's by now
                     QByteArray source = QByteArray::fromStdString(bytes);
                     QImage poster = decodeScaledImage(source, tileSize);
                     postToUi([current, self, k, poster = std::move(poster), source = std::move(source), title]() mutable {

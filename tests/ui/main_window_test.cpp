@@ -94,6 +94,7 @@ private slots:
     void noInterfaceEndsStartUp();
     void episodeRowsAreTwentyPixelsHigh();
     void qtTextsAreChineseAndTitlesExact();
+    void postedTasksKeepTheirOrder();
 };
 
 void MainWindowTest::startupShowsTheFirstGrid()
@@ -643,6 +644,42 @@ void MainWindowTest::qtTextsAreChineseAndTitlesExact()
     // manager shows.
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("pelizo"));
+}
+
+// Workers' results reach the user-interface thread in each worker's order,
+// each after the events queued before it. The tasks share plain, unguarded
+// data with the workers: the hand-over has to order it (ThreadSanitizer
+// checks that).
+void MainWindowTest::postedTasksKeepTheirOrder()
+{
+    std::vector<QString> seen;
+    QMetaObject::invokeMethod(qApp, [&] { seen.push_back("event"); }, Qt::QueuedConnection);
+    postToUi([&] { seen.push_back("task"); });
+    QMetaObject::invokeMethod(qApp, [&] { seen.push_back("later event"); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    QCOMPARE(seen, (std::vector<QString>{"event", "task", "later event"}));
+
+    constexpr int kWorkers = 3, kTasks = 40;
+    std::vector<std::vector<int>> made(kWorkers, std::vector<int>(kTasks));
+    std::vector<std::vector<int>> received(kWorkers);
+    bool allOnUiThread = true;
+    for (int w = 0; w < kWorkers; ++w)
+        startWorker([&, w] {
+            for (int n = 0; n < kTasks; ++n) {
+                made[size_t(w)][size_t(n)] = w * 1000 + n;
+                postToUi([&, w, n] {
+                    allOnUiThread = allOnUiThread && onUiThread();
+                    received[size_t(w)].push_back(made[size_t(w)][size_t(n)]);
+                });
+            }
+        });
+    GuiFixture::settle();
+    QVERIFY(allOnUiThread);
+    for (int w = 0; w < kWorkers; ++w) {
+        QCOMPARE(received[size_t(w)].size(), size_t(kTasks));
+        for (int n = 0; n < kTasks; ++n)
+            QCOMPARE(received[size_t(w)][size_t(n)], w * 1000 + n);
+    }
 }
 
 int main(int argc, char** argv)
