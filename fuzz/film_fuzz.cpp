@@ -2,6 +2,8 @@
 // the play block.
 #include "scrape/film_scraper.h"
 
+#include "walk_budget.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

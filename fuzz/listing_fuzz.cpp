@@ -1,6 +1,8 @@
 // The listing scraper over an arbitrary page.
 #include "scrape/listing_scraper.h"
 
+#include "walk_budget.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "net/regex_object.h"
 
 #include "input_reader.h"
+#include "walk_budget.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 // The search scraper over an arbitrary page.
 #include "scrape/search_scraper.h"
 
+#include "walk_budget.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

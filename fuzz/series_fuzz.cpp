@@ -2,6 +2,8 @@
 // the source tabs and the episode blocks.
 #include "scrape/series_scraper.h"
 
+#include "walk_budget.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
