@@ -34,3 +34,11 @@ inline bool answerWith(const uint8_t* data, size_t size)
 }
 
 } // namespace pelizo::fuzzing
+
+// Each exchange makes about two hundred allocations, mostly libcurl's; with
+// AddressSanitizer's default quarantine of 256 MB every one of them lands
+// on memory not touched for a long time, and page faults take a quarter of
+// the time. A freed block still stays poisoned for 16 MB of later frees,
+// which is many exchanges. ASAN_OPTIONS still overrides this. (This header
+// is included by the one source file of each network target.)
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }

@@ -183,6 +183,7 @@ struct SeamSession::Connection {
     UniqueFd server;
     std::string answer;
     size_t written = 0;
+    bool shutDown = false; // curl's end, by closeSocket
     std::thread feeder;
 
     void feed()
@@ -226,7 +227,8 @@ SeamSession::~SeamSession()
 {
     // Ends each conversation so that every feeder sees its end, then joins.
     for (auto& connection : connections_)
-        ::shutdown(connection->client.get(), SHUT_RDWR);
+        if (!connection->shutDown)
+            ::shutdown(connection->client.get(), SHUT_RDWR);
     for (auto& connection : connections_)
         if (connection->feeder.joinable())
             connection->feeder.join();
@@ -314,6 +316,7 @@ int SeamSession::closeSocket(void* self, curl_socket_t socket)
     for (const auto& connection : static_cast<SeamSession*>(self)->connections_)
         if (connection->client.get() == socket) {
             ::shutdown(socket, SHUT_RDWR);
+            connection->shutDown = true;
             return 0;
         }
     return ::close(socket); // not one of ours
