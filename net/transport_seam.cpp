@@ -71,13 +71,13 @@ public:
         address_.sun_family = AF_UNIX;
         // Binding just the family picks a free abstract name: no file.
         socklen_t length = sizeof address_;
-        if (listener_.get() < 0 || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address_), sizeof(sa_family_t)) != 0
-            || ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address_), &length) != 0
-            || ::listen(listener_.get(), 0) != 0)
+        auto* address = reinterpret_cast<sockaddr*>(&address_);
+        if (listener_.get() < 0 || ::bind(listener_.get(), address, sizeof(sa_family_t)) != 0
+            || ::getsockname(listener_.get(), address, &length) != 0 || ::listen(listener_.get(), 0) != 0)
             return;
         // With a backlog of 0, one connection that is never accepted fills the queue.
         queued_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (queued_.get() < 0 || ::connect(queued_.get(), reinterpret_cast<sockaddr*>(&address_), length) != 0)
+        if (queued_.get() < 0 || ::connect(queued_.get(), address, length) != 0)
             return;
         length_ = length;
     }
@@ -301,11 +301,10 @@ curl_socket_t SeamSession::open()
     writeWhatFits(connection->server.get(), connection->answer, connection->written);
     if (connection->written == connection->answer.size())
         ::shutdown(connection->server.get(), SHUT_WR);
-    if (connection->written < connection->answer.size() || requestBytes_ >= kDrainRequestsFrom)
-        connection->feeder = std::thread([c = connection.get()] { c->feed(); });
-    const curl_socket_t socket = connection->client.get();
-    connections_.push_back(std::move(connection));
-    return socket;
+    Connection& added = *connections_.emplace_back(std::move(connection));
+    if (added.written < added.answer.size() || requestBytes_ >= kDrainRequestsFrom)
+        added.feeder = std::thread([&added] { added.feed(); });
+    return added.client.get();
 }
 
 // curl is done with the socket. It stays open, owned by its connection,
