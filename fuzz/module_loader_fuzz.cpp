@@ -16,18 +16,15 @@ namespace {
 
 using namespace pelizo::skin;
 
-// The emulator (unicorn 2.0.1) has two faults of its own that an image
-// which runs in it can reach, neither of them the loader's:
-// - it aborts the whole process when it translates a far call or jump
-//   through a register, FF /3 or FF /5 with a register operand, instead of
-//   raising an invalid instruction;
-// - it keeps some memory for every region it has had mapped, about 700
-//   bytes plus 8 bytes a page, until it is closed, and the program keeps
-//   it open for the whole run: large images grow the process quickly.
-// An image holding such a byte pair anywhere (the engine image does, in
-// other instructions and in data), or larger than a few MB, is therefore
-// loaded as a plain executable: its headers, relocations, imports and
-// exports are read all the same, but its entry point does not run.
+// The emulator (unicorn 2.0.1) aborts the whole process when it translates
+// a far call or jump through a register, FF /3 or FF /5 with a register
+// operand, instead of raising an invalid instruction: a fault of its own,
+// not of the loader. And mapping a large image into it takes milliseconds
+// (64 MB: about 5 ms, against 0.3 ms for a whole small load). An image
+// holding such a byte pair anywhere (the engine image does, in other
+// instructions and in data), or larger than a few MB, is therefore loaded as
+// a plain executable: its headers, relocations, imports and exports are read
+// all the same, but its entry point does not run.
 constexpr uint32_t kLargestRunImage = 4 * 1024 * 1024;
 
 bool runsInEmulatorSafely(std::span<const uint8_t> image)

@@ -46,8 +46,8 @@ dictionary() {
   esac
 }
 
-# libFuzzer flags by target. The emulator under the image loader keeps a
-# little memory for every image mapped into it, so after almost every loaded
+# libFuzzer flags by target. The emulator under the image loader frees part
+# of the memory of an image it ran only later, so after almost every loaded
 # image libFuzzer's leak check between inputs finds more allocations than
 # frees and scans the whole heap (a thousand times, before it gives up by
 # itself); module_loader checks for leaks at exit only.
