@@ -1,7 +1,9 @@
 // InetAccess over whatever a server may answer: the input is the raw
-// response. The input's last byte picks the method and the options.
+// response, delivered through the transport seam. The input's last byte
+// picks the method and the options (redirects off, a proxy whose name is not
+// looked up).
 #include "net/inet_access.h"
-#include "raw_response_server.h"
+#include "seam_input.h"
 
 #include <cstdint>
 #include <string>
@@ -10,8 +12,8 @@ using namespace pelizo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto& server = fuzzing::RawResponseServer::instance();
-    server.answerWith(data, size);
+    if (!fuzzing::answerWith(data, size))
+        return 0;
     const uint8_t options = size ? data[size - 1] : 0;
 
     std::string cookies = "a=1";
@@ -24,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     args.headers = &headers;
     args.location = &location;
     args.noRedirect = (options & 2) != 0;
-    args.proxy = server.proxy();
+    if (options & 4)
+        args.proxy = "proxy.fuzz.invalid:3128";
     args.rawHeaders = &raw;
-    (void)InetAccess(server.address(), args);
+    (void)InetAccess("http://127.0.0.1/fuzz", args);
     return 0;
 }

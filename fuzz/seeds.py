@@ -4,12 +4,15 @@
 The demo site's pages in the corpora come from the demo site itself (see
 fuzz/README.md); everything else is written here, in the input layouts of
 the targets (fuzz/input_reader.h), so that the seeds can be regenerated and
-extended. Texts are code page 936 unless a target reads UTF-8.
+extended. Texts are code page 936 unless a target reads UTF-8. The images of
+corpus/module_loader/ come from pe_seeds.py.
 
 usage: python3 fuzz/seeds.py   (from the repository root or fuzz/)
 """
 import os
 import struct
+
+import pe_seeds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -242,6 +245,7 @@ def main():
     config_seeds(pages)
     scraper_seeds(pages)
     scraper_dictionary()
+    pe_seeds.write_all()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "net/codepage.h"
 #include "net/header_lines.h"
+#include "net/transport_seam_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -213,6 +214,7 @@ TransferResult runTransfer(const TransferRequest& request)
 {
     initialiseCurlOnce();
     TransferResult result;
+    SeamSession seam; // declared before the handle, which it must outlive
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
         result.curlCode = CURLE_FAILED_INIT;
@@ -311,6 +313,7 @@ TransferResult runTransfer(const TransferRequest& request)
     } else {
         curl_easy_setopt(h, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
     }
+    seam.attach(h, request); // only while fuzzing or testing
 
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);

@@ -46,6 +46,18 @@ dictionary() {
   esac
 }
 
+# libFuzzer flags by target. The emulator under the image loader frees part
+# of the memory of an image it ran only later, so after almost every loaded
+# image libFuzzer's leak check between inputs finds more allocations than
+# frees and scans the whole heap (a thousand times, before it gives up by
+# itself); module_loader checks for leaks at exit only.
+target_flags() {
+  case "$1" in
+    module_loader) echo -detect_leaks=0 ;;
+    *) echo "" ;;
+  esac
+}
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 unset no_proxy NO_PROXY http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
@@ -63,6 +75,8 @@ for target in "${targets[@]}"; do
   [ -n "${PELIZO_FUZZ_RUNS:-}" ] && args+=(-runs="$PELIZO_FUZZ_RUNS")
   dict="$(dictionary "$target")"
   [ -n "$dict" ] && args+=(-dict="$dict")
+  flags="$(target_flags "$target")"
+  [ -n "$flags" ] && args+=($flags)
   seeds=()
   [ -d "fuzz/corpus/$target" ] && seeds+=("fuzz/corpus/$target")
   status=0
