@@ -7,11 +7,15 @@
 #include "skin/pe_layout.h"
 #include "skin/skin_host.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelizo::cli {
 namespace {
@@ -84,27 +88,94 @@ private:
     uint64_t size_ = 0;
 };
 
+struct ImageRequest {
+    std::vector<std::string> procs;
+    std::optional<std::string> call;
+    bool occupyPreferred = false;
+};
+
+int runImage(const std::vector<uint8_t>& bytes, const ImageRequest& request)
+{
+    const auto place = preferredPlace(bytes);
+    std::optional<Occupied> occupied;
+    if (request.occupyPreferred && place)
+        occupied.emplace(*place);
+
+    skin::registerSkinHost();
+    skin::ModuleLoader loader;
+    const bool loaded = loader.load(bytes);
+    const bool relocated = loaded && place && loader.baseAddress() != place->imageBase;
+
+    std::vector<std::pair<std::string, std::string>> procResults;
+    for (const std::string& name : request.procs)
+        procResults.emplace_back(name, std::to_string(loader.procAddress(name)));
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"loaded", loaded ? "true" : "false"},
+        {"relocated", relocated ? "true" : "false"},
+        {"baseAddress", std::to_string(loader.baseAddress())},
+        {"entryPoint", std::to_string(loader.entryPoint())},
+        {"procs", jsonObject(procResults)},
+    };
+    if (request.call) {
+        const uint32_t address = loader.procAddress(*request.call);
+        const auto result = address ? skin::callGuest(address, {}) : std::nullopt;
+        members.emplace_back("call", result ? std::to_string(*result) : "null");
+    }
+    std::cout << jsonObject(members) << '\n';
+    loader.unload();
+    return loaded ? kLoaded : kNotLoaded;
+}
+
+// The emulator ends the whole process on a few instruction forms it cannot
+// translate (an indirect far call or jump through a register, for one), before
+// any of our checks can see them. A file from anywhere must not take the
+// command down with it, so the image runs in a child process of its own.
+int runImageApart(const std::vector<uint8_t>& bytes, const ImageRequest& request)
+{
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child < 0)
+        return runImage(bytes, request); // no child to be had: run it here
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const int code = runImage(bytes, request);
+        std::cout.flush();
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return kNotLoaded;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    std::cerr << "the image stopped the emulator";
+    if (WIFSIGNALED(status))
+        std::cerr << " (signal " << WTERMSIG(status) << ")";
+    std::cerr << '\n';
+    return kNotLoaded;
+}
+
 } // namespace
 
 int imageCommand(const std::vector<std::string>& args)
 {
     std::string file;
-    std::vector<std::string> procs;
-    std::optional<std::string> call;
-    bool occupyPreferred = false;
+    ImageRequest request;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--proc" || a == "--call") {
             if (i + 1 >= args.size())
                 return kBadArguments;
             if (a == "--proc")
-                procs.push_back(args[++i]);
-            else if (call)
+                request.procs.push_back(args[++i]);
+            else if (request.call)
                 return kBadArguments;
             else
-                call = args[++i];
+                request.call = args[++i];
         } else if (a == "--occupy-preferred") {
-            occupyPreferred = true;
+            request.occupyPreferred = true;
         } else if (a.rfind("--", 0) == 0 || !file.empty()) {
             return kBadArguments;
         } else {
@@ -118,35 +189,7 @@ int imageCommand(const std::vector<std::string>& args)
         std::cerr << "cannot read " << file << '\n';
         return kBadArguments;
     }
-
-    const auto place = preferredPlace(*bytes);
-    std::optional<Occupied> occupied;
-    if (occupyPreferred && place)
-        occupied.emplace(*place);
-
-    skin::registerSkinHost();
-    skin::ModuleLoader loader;
-    const bool loaded = loader.load(*bytes);
-    const bool relocated = loaded && place && loader.baseAddress() != place->imageBase;
-
-    std::vector<std::pair<std::string, std::string>> procResults;
-    for (const std::string& name : procs)
-        procResults.emplace_back(name, std::to_string(loader.procAddress(name)));
-    std::vector<std::pair<std::string, std::string>> members = {
-        {"loaded", loaded ? "true" : "false"},
-        {"relocated", relocated ? "true" : "false"},
-        {"baseAddress", std::to_string(loader.baseAddress())},
-        {"entryPoint", std::to_string(loader.entryPoint())},
-        {"procs", jsonObject(procResults)},
-    };
-    if (call) {
-        const uint32_t address = loader.procAddress(*call);
-        const auto result = address ? skin::callGuest(address, {}) : std::nullopt;
-        members.emplace_back("call", result ? std::to_string(*result) : "null");
-    }
-    std::cout << jsonObject(members) << '\n';
-    loader.unload();
-    return loaded ? kLoaded : kNotLoaded;
+    return runImageApart(*bytes, request);
 }
 
 } // namespace pelizo::cli

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -79,6 +80,43 @@ TEST(CliImage, NotAnImageAndBadArguments)
     EXPECT_EQ(cli(kEngine + " --proc").exitCode, 2);
     EXPECT_EQ(cli(kEngine + " --bogus").exitCode, 2);
     EXPECT_EQ(cli(kEngine + " " + kEngine).exitCode, 2);
+}
+
+uint32_t le32(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
+    return v;
+}
+
+// The engine image with its entry point's first instruction replaced by a
+// far jump through a register, a form the emulator cannot translate and ends
+// its process on.
+TEST(CliImage, ImageTheEmulatorCannotRunLeavesTheCommandStanding)
+{
+    std::ifstream in(kEngine, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t pe = le32(image, 0x3C);
+    const uint32_t entry = le32(image, pe + 0x28);
+    const size_t sections = pe + 24 + (le32(image, pe + 20) & 0xFFFF);
+    size_t entryAt = 0;
+    for (uint32_t k = 0; k < (le32(image, pe + 6) & 0xFFFF); ++k) {
+        const size_t header = sections + 40 * k;
+        const uint32_t rva = le32(image, header + 12);
+        if (entry >= rva && entry - rva < le32(image, header + 16))
+            entryAt = le32(image, header + 20) + (entry - rva);
+    }
+    ASSERT_NE(entryAt, 0u);
+    image[entryAt] = '\xFF';
+    image[entryAt + 1] = '\xEB'; // a far jump with a register operand, which no processor takes
+
+    const auto path = std::filesystem::temp_directory_path() / ("pelizo-far-jump-" + std::to_string(getpid()));
+    std::ofstream(path, std::ios::binary) << image;
+    const CommandRun r = cli(path.string() + " --proc SkinH_AttachRes");
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.exitCode, 1); // not loaded, and the command itself ended normally
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace
