@@ -1,5 +1,7 @@
 #include "net/codepage.h"
 
+#include "net/cp936_tables.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -110,84 +112,10 @@ size_t badCharLength(std::string_view from, const unsigned char* p, size_t left)
     return 1;
 }
 
-// -- code page 936 tables ---------------------------------------------------------
+// -- code page 936 ---------------------------------------------------------------
 
-constexpr uint32_t kBad = 0xFFFFFFFF;
-constexpr uint32_t kLead = 0xFFFFFFFE;
-
-// What iconv's CP936 does with every single byte and every byte pair, and
-// which bytes every code point of the basic plane is written as. Read from
-// iconv once per process (a few milliseconds), so both directions answer
-// exactly as iconv would.
-struct Cp936Tables {
-    std::array<uint32_t, 256> single{}; // code point, kLead or kBad
-    std::vector<uint32_t> pairs;        // (lead - 0x80) * 256 + trail -> code point or kBad
-    std::vector<uint16_t> encoded;      // code point -> byte (< 0x100) or pair; 0 = none
-    bool asciiIsItself = true;
-
-    Cp936Tables() : pairs(128 * 256, kBad), encoded(0x10000, 0)
-    {
-        Iconv decoder("UTF-32LE", "CP936");
-        Iconv encoder("CP936", "UTF-32LE");
-        if (!decoder.valid() || !encoder.valid()) {
-            single.fill(kBad);
-            return;
-        }
-        const auto decodeOne = [&](const unsigned char* bytes, size_t length, uint32_t& codePoint) {
-            decoder.reset();
-            auto* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
-            size_t inLeft = length;
-            auto* out = reinterpret_cast<char*>(&codePoint);
-            size_t outLeft = sizeof codePoint;
-            const size_t rc = iconv(decoder.get(), &in, &inLeft, &out, &outLeft);
-            if (rc != static_cast<size_t>(-1) && inLeft == 0 && outLeft == 0)
-                return 0;
-            return rc == static_cast<size_t>(-1) && errno == EINVAL ? EINVAL : EILSEQ;
-        };
-        for (unsigned b = 0; b < 256; ++b) {
-            const unsigned char byte = static_cast<unsigned char>(b);
-            uint32_t codePoint = 0;
-            const int rc = decodeOne(&byte, 1, codePoint);
-            single[b] = rc == 0 ? codePoint : rc == EINVAL ? kLead : kBad;
-            if (b < 0x80 && single[b] != b)
-                asciiIsItself = false;
-            if (single[b] != kLead)
-                continue;
-            if (b < 0x80) { // never so in CP936; keep the tables consistent anyway
-                single[b] = kBad;
-                continue;
-            }
-            for (unsigned t = 0; t < 256; ++t) {
-                const unsigned char pair[2] = {byte, static_cast<unsigned char>(t)};
-                if (decodeOne(pair, 2, codePoint) == 0)
-                    pairs[(b - 0x80) * 256 + t] = codePoint;
-            }
-        }
-        for (uint32_t u = 1; u < 0x10000; ++u) {
-            if (u >= 0xD800 && u < 0xE000)
-                continue;
-            encoder.reset();
-            auto* in = reinterpret_cast<char*>(&u);
-            size_t inLeft = sizeof u;
-            unsigned char bytes[8];
-            auto* out = reinterpret_cast<char*>(bytes);
-            size_t outLeft = sizeof bytes;
-            if (iconv(encoder.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
-                continue;
-            const size_t written = sizeof bytes - outLeft;
-            if (written == 1)
-                encoded[u] = bytes[0];
-            else if (written == 2)
-                encoded[u] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-        }
-    }
-};
-
-const Cp936Tables& cp936()
-{
-    static const Cp936Tables tables;
-    return tables;
-}
+using cp936::kBad;
+using cp936::kLead;
 
 // One character read from the input: its code point, or unreadable; in both
 // cases the number of bytes it takes.
@@ -197,16 +125,16 @@ struct Decoded {
     bool readable;
 };
 
-Decoded decodeCp936(const Cp936Tables& t, const unsigned char* p, size_t left)
+Decoded decodeCp936(const unsigned char* p, size_t left)
 {
-    const uint32_t s = t.single[p[0]];
+    const uint32_t s = cp936::kSingle[p[0]];
     if (s != kBad && s != kLead)
         return {s, 1, true};
     if (s == kLead) {
         if (left < 2)
             return {0, left, false}; // cut off at the end: the rest goes
-        const uint32_t pair = t.pairs[(p[0] - 0x80) * 256 + p[1]];
-        if (pair != kBad)
+        const uint32_t pair = cp936::kPairs[(p[0] - 0x80) * 256 + p[1]];
+        if (pair != 0)
             return {pair, 2, true};
     }
     return {0, badCharLength("CP936", p, left), false};
@@ -267,9 +195,9 @@ void appendUtf8(uint32_t c, std::string& out)
     }
 }
 
-void appendCp936(const Cp936Tables& t, uint32_t c, std::string& out)
+void appendCp936(uint32_t c, std::string& out)
 {
-    const uint16_t code = c < 0x10000 ? t.encoded[c] : 0;
+    const uint16_t code = c < 0x10000 ? cp936::kEncoded[c] : 0;
     if (code == 0 && c != 0)
         out.push_back('?');
     else if (code < 0x100)
@@ -297,25 +225,24 @@ size_t asciiRun(const unsigned char* p, const unsigned char* end)
 // Between code page 936 and UTF-8 in either direction (or to the same one).
 void convertByTables(std::string_view bytes, bool from936, bool to936, std::string& out)
 {
-    const Cp936Tables& t = cp936();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     out.reserve(out.size() + (to936 || !from936 ? bytes.size() : bytes.size() + bytes.size() / 2));
     while (p < end) {
-        if (t.asciiIsItself) {
+        if (cp936::kAsciiIsItself) {
             const size_t run = asciiRun(p, end);
             out.append(reinterpret_cast<const char*>(p), run);
             p += run;
             if (p == end)
                 break;
         }
-        const Decoded d = from936 ? decodeCp936(t, p, static_cast<size_t>(end - p))
+        const Decoded d = from936 ? decodeCp936(p, static_cast<size_t>(end - p))
                                   : decodeUtf8(p, static_cast<size_t>(end - p));
         p += d.length;
         if (!d.readable)
             out.push_back('?');
         else if (to936)
-            appendCp936(t, d.codePoint, out);
+            appendCp936(d.codePoint, out);
         else
             appendUtf8(d.codePoint, out);
     }
