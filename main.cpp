@@ -5,7 +5,7 @@
 #include "browser/binding.h"
 #include "browser/engine_module.h"
 #include "skin/skin_data.h"
-#include "skin/skin_engine.h"
+#include "skin/prepared_skin.h"
 #include "ui/application.h"
 #include "ui/player_events.h"
 #include "ui/main_window.h"
@@ -29,9 +29,10 @@ int main(int argc, char** argv)
     pelizo::markProcessStart();
     pelizo::createGlobalState();
     const ExitRoutine exitRoutine;
-    const auto engineStart = std::chrono::steady_clock::now();
-    pelizo::skin::loadSkinEngine(); // its result is not examined
-    pelizo::reportDuration("loading the skin engine", engineStart);
+    // The engine loads, and attaches the default skin, on a thread of its own
+    // while the application and its window are built; the created handler
+    // applies what it committed. Neither result is examined.
+    pelizo::skin::PreparedSkin preparedSkin(pelizo::skin::skinData(0));
     pelizo::browser::installBrowserLibrary(
         std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates()));
     pelizo::browser::startBrowserBinding();
@@ -43,11 +44,16 @@ int main(int argc, char** argv)
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);
     pelizo::installMessagePump();
-    pelizo::installSkinLook();
-    pelizo::startupHooks().attachSkin = [] {
+    pelizo::startupHooks().attachSkin = [&preparedSkin] {
         const auto start = std::chrono::steady_clock::now();
-        pelizo::skin::attachSkin(pelizo::skin::skinData(0), std::string(), 0, 0, 0);
-        pelizo::reportDuration("attaching the skin", start);
+        const pelizo::skin::PreparedSkinResult prepared = preparedSkin.take();
+        pelizo::reportMicroseconds("loading the skin engine", prepared.loading);
+        pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
+        if (prepared.output)
+            pelizo::applySkinOutput(*prepared.output);
+        // Later skins, from the menu, apply as the engine commits them.
+        pelizo::installSkinLook();
+        pelizo::reportDuration("applying the skin", start);
     };
 
     pelizo::MainWindow window;

@@ -41,11 +41,14 @@ void reportTiming(const char* milestone)
 
 void reportDuration(const char* step, std::chrono::steady_clock::time_point start)
 {
-    if (!timingsEnabled())
-        return;
-    const auto us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "pelizo timing: %s took %lld us\n", step, static_cast<long long>(us));
+    reportMicroseconds(step, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now()
+                                                                                    - start));
+}
+
+void reportMicroseconds(const char* step, std::chrono::microseconds duration)
+{
+    if (timingsEnabled())
+        std::fprintf(stderr, "pelizo timing: %s took %lld us\n", step, static_cast<long long>(duration.count()));
 }
 
 void markEpisodeChosen()

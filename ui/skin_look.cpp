@@ -11,11 +11,10 @@
 #include <QThread>
 
 namespace pelizo {
-namespace {
 
 // A palette role arrives as a number: bits 0-7 the role, bits 8-9 the group
 // (0 every group, then active, disabled, inactive). The style sheet is UTF-8.
-bool applySkin(const skin::SkinOutput& output)
+bool applySkinOutput(const skin::SkinOutput& output)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
@@ -41,9 +40,7 @@ bool applySkin(const skin::SkinOutput& output)
     return true;
 }
 
-} // namespace
-
-void installSkinLook() { skin::setSkinApplier(applySkin); }
+void installSkinLook() { skin::setSkinApplier(applySkinOutput); }
 
 bool chooseSkin(int which) { return skin::attachSkin(skin::skinData(which), std::string(), 0, 0, 0) == 1; }
 

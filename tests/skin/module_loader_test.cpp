@@ -4,6 +4,8 @@
 #include "skin/guest_call.h"
 #include "skin/host_kernel.h"
 #include "skin/module_loader.h"
+#include "skin/prepared_skin.h"
+#include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_host.h"
 #include "skin/pe_file.h"
@@ -324,6 +326,48 @@ TEST_F(ModuleLoaderTest, AttachSkinHandsBytesAndPasswordToTheExport)
     EXPECT_EQ(attachSkin(junk), 0u);
     EXPECT_EQ(attachSkin({}), 0u);
     global.unload();
+}
+
+TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
+{
+    // What a direct attach of the default skin hands to the applier...
+    ASSERT_TRUE(loadSkinEngine());
+    std::vector<SkinOutput> direct;
+    setSkinApplier([&](const SkinOutput& out) {
+        direct.push_back(out);
+        return true;
+    });
+    ASSERT_EQ(attachSkin(skinData(0)), 1u);
+    ASSERT_EQ(direct.size(), 1u);
+    skinEngine().unload();
+
+    // ...a prepared skin keeps, after loading the engine itself, while the
+    // applier in place is neither called nor kept.
+    PreparedSkinResult prepared = PreparedSkin(skinData(0)).take();
+    EXPECT_TRUE(prepared.loaded);
+    EXPECT_EQ(prepared.attached, 1u);
+    ASSERT_TRUE(prepared.output);
+    EXPECT_FALSE(prepared.output->styleSheet.empty());
+    EXPECT_EQ(prepared.output->colours, direct[0].colours);
+    EXPECT_EQ(prepared.output->styleSheet, direct[0].styleSheet);
+    EXPECT_EQ(direct.size(), 1u);
+
+    // Data that is not a skin: the engine refuses it and nothing is kept.
+    const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    prepared = PreparedSkin(junk).take();
+    EXPECT_TRUE(prepared.loaded);
+    EXPECT_EQ(prepared.attached, 0u);
+    EXPECT_FALSE(prepared.output);
+
+    // One never taken is waited for; afterwards the host is the caller's again.
+    { const PreparedSkin untaken(skinData(1)); }
+    setSkinApplier([&](const SkinOutput& out) {
+        direct.push_back(out);
+        return true;
+    });
+    EXPECT_EQ(attachSkin(skinData(0)), 1u);
+    EXPECT_EQ(direct.size(), 2u);
+    skinEngine().unload();
 }
 
 } // namespace
