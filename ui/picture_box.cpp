@@ -1,5 +1,7 @@
 #include "ui/picture_box.h"
 
+#include "ui/poster_image.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -15,7 +17,9 @@ void PictureBox::setImageBytes(const std::string& bytes)
 {
     QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
-    QImageReader reader(&buffer);
+    const QByteArray format = imageFormatOf(data);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(format.isEmpty());
     // A hostile image must not take the memory: posters are small.
     reader.setAllocationLimit(64);
     const QImage image = reader.read();

@@ -8,13 +8,29 @@
 
 namespace pelizo {
 
+QByteArray imageFormatOf(const QByteArray& bytes)
+{
+    static const struct {
+        const char* signature;
+        qsizetype length;
+        const char* format;
+    } kSignatures[] = {{"\x89PNG\r\n\x1a\n", 8, "png"}, {"\xff\xd8\xff", 3, "jpeg"}, {"GIF87a", 6, "gif"},
+                       {"GIF89a", 6, "gif"},           {"BM", 2, "bmp"}};
+    for (const auto& known : kSignatures)
+        if (bytes.startsWith(QByteArrayView(known.signature, known.length)))
+            return known.format;
+    return {};
+}
+
 QImage decodeScaledImage(const QByteArray& bytes, QSize size)
 {
     if (bytes.isEmpty() || size.isEmpty())
         return {};
     QByteArray data(bytes);
     QBuffer buffer(&data);
-    QImageReader reader(&buffer);
+    const QByteArray format = imageFormatOf(bytes);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(format.isEmpty());
     // A hostile image must not take the memory: posters are small.
     reader.setAllocationLimit(64);
     // Readers that can decode at a smaller size (JPEG) do; the others decode

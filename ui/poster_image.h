@@ -9,6 +9,12 @@
 
 namespace pelizo {
 
+// The format the first bytes of a picture announce ("png", "jpeg", "gif",
+// "bmp"), or empty. A reader told the format, and not to guess it, goes
+// straight to that format's decoder instead of loading every image plugin to
+// ask each whether it knows the bytes.
+QByteArray imageFormatOf(const QByteArray& bytes);
+
 // The picture in `bytes` stretched to exactly `size`, in a format the screen
 // takes without converting; a null image when the bytes hold no picture (or
 // one too large to be a poster).

@@ -9,6 +9,7 @@
 #include "ui/picture_button.h"
 #include "ui/poster_image.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -95,6 +96,8 @@ private slots:
     void episodeRowsAreTwentyPixelsHigh();
     void qtTextsAreChineseAndTitlesExact();
     void postedTasksKeepTheirOrder();
+    void picturesOfEveryFormat_data();
+    void picturesOfEveryFormat();
 };
 
 void MainWindowTest::startupShowsTheFirstGrid()
@@ -680,6 +683,58 @@ void MainWindowTest::postedTasksKeepTheirOrder()
         for (int n = 0; n < kTasks; ++n)
             QCOMPARE(received[size_t(w)][size_t(n)], w * 1000 + n);
     }
+}
+
+namespace {
+
+QByteArray encoded(const char* format)
+{
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+// Posters and pictures are read by the format their first bytes announce
+// (without loading every image plugin to guess); what announces none is
+// still recognised, and a picture whose bytes break off reads as none.
+void MainWindowTest::picturesOfEveryFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("announced");
+    QTest::addColumn<bool>("readable");
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+    QTest::newRow("png") << encoded("PNG") << QByteArray("png") << true;
+    QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg") << true;
+    QTest::newRow("gif") << gif << QByteArray("gif") << true;
+    QTest::newRow("bmp") << encoded("BMP") << QByteArray("bmp") << true;
+    QTest::newRow("ppm, announced by nothing we look for") << encoded("PPM") << QByteArray() << true;
+    QTest::newRow("png cut short") << encoded("PNG").left(40) << QByteArray("png") << false;
+    QTest::newRow("png signature, jpeg body") << QByteArray("\x89PNG\r\n\x1a\n", 8) + encoded("JPEG").mid(8)
+                                              << QByteArray("png") << false;
+    QTest::newRow("text") << QByteArray("<html>not a picture</html>") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+}
+
+void MainWindowTest::picturesOfEveryFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, announced);
+    QFETCH(bool, readable);
+    QCOMPARE(imageFormatOf(bytes), announced);
+    const QImage poster = decodeScaledImage(bytes, QSize(20, 30));
+    QCOMPARE(!poster.isNull(), readable);
+    if (readable)
+        QCOMPARE(poster.size(), QSize(20, 30));
+
+    PictureBox box;
+    box.setImageBytes(bytes.toStdString());
+    QCOMPARE(!box.picture().isNull(), readable);
 }
 
 int main(int argc, char** argv)
