@@ -16,8 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::InputReader in(data, size);
     const uint8_t flags = in.byte();
     const std::string pattern = in.piece();
-    const std::string replacement = in.piece();
+    std::string replacement = in.piece();
     const std::string subject = in.rest();
+    // Every match of an empty pattern takes the replacement: a long one over a
+    // long subject makes megabytes of text, all of it then converted back, and
+    // such inputs come to fill the corpus. Kept to a quarter of a megabyte, the
+    // replacement still reaches every group and escape form.
+    constexpr size_t kMaxReplaced = 256 * 1024;
+    if (replacement.size() * (subject.size() + 1) > kMaxReplaced)
+        replacement.resize(kMaxReplaced / (subject.size() + 1));
 
     RegexObject regex;
     if (!regex.create(pattern, subject, flags & 1, flags & 2, flags & 4, flags & 8))
