@@ -4,6 +4,7 @@
 // crash, a hang or a bad read is a fault. An image that loads also has its
 // exports looked up, by name and by ordinal, and is unloaded again, so that
 // no image memory is left over for the next input.
+#include "skin/guest_call.h"
 #include "skin/module_loader.h"
 #include "skin/pe_layout.h"
 #include "skin/skin_host.h"
@@ -26,6 +27,15 @@ using namespace pelizo::skin;
 // a plain executable: its headers, relocations, imports and exports are read
 // all the same, but its entry point does not run.
 constexpr uint32_t kLargestRunImage = 4 * 1024 * 1024;
+
+// An entry point that loops spends the program's whole budget, 20 million
+// instructions; the corpus soon holds many such images, and each then costs
+// seconds under the sanitizers. A hundred thousand reach the same cut, and
+// the entry points of the seed images need far fewer.
+const bool kCallBudgetSet = [] {
+    setDefaultCallLimits({100'000, CallLimits{}.microseconds});
+    return true;
+}();
 
 bool runsInEmulatorSafely(std::span<const uint8_t> image)
 {

@@ -3,6 +3,7 @@
 #include "skin/host_kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -97,6 +98,12 @@ private:
 
     // Maps what the host handed out since the last call and unmaps what it
     // took back, so a guest never reaches memory that is no longer there.
+    // Before anything is unmapped every translation goes: unicorn 2.0 keeps
+    // translations whose pages were unmapped, and crashes in
+    // page_collection_lock when later code writes near one of them. Dropping
+    // them all also keeps a new image at a released one's address from
+    // running the old code. The program releases no image while it runs; the
+    // loader's tests and the image command do.
     bool syncMemory()
     {
         const uint64_t generation = host_detail::regionGeneration();
@@ -105,10 +112,13 @@ private:
         std::map<uint32_t, host_detail::GuestRegion> wanted;
         for (const host_detail::GuestRegion& r : host_detail::guestRegions())
             wanted.emplace(r.address, r);
+        bool flushed = false;
         for (auto it = mapped_.begin(); it != mapped_.end();) {
             const auto w = wanted.find(it->first);
             if (w == wanted.end() || w->second.serial != it->second.serial) {
-                forgetCode(it->second.address, it->second.size);
+                if (!flushed)
+                    uc_ctl(uc_.get(), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+                flushed = true;
                 uc_mem_unmap(uc_.get(), it->second.address, it->second.size);
                 it = mapped_.erase(it);
             } else {
@@ -121,19 +131,10 @@ private:
             const uint32_t protection = region.writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC;
             if (uc_mem_map_ptr(uc_.get(), address, region.size, protection, hostPointer(address)) != UC_ERR_OK)
                 return false;
-            // New code may now sit where translated code of a released image was.
-            forgetCode(address, region.size);
             mapped_.emplace(address, region);
         }
         generation_ = generation;
         return true;
-    }
-
-    // Drops the translations of one range. Flushing them all instead costs
-    // tens of milliseconds each time.
-    void forgetCode(uint32_t address, uint32_t size)
-    {
-        uc_ctl_remove_cache(uc_.get(), uint64_t{address}, uint64_t{address} + size);
     }
 
     // The time limit counts the guest's own time, and host routines' time
@@ -197,6 +198,8 @@ private:
 
 std::mutex cpuMutex;
 thread_local bool insideCall = false;
+std::atomic<uint64_t> defaultInstructions{CallLimits{}.instructions};
+std::atomic<uint64_t> defaultMicroseconds{CallLimits{}.microseconds};
 
 GuestCpu& cpu()
 {
@@ -205,6 +208,19 @@ GuestCpu& cpu()
 }
 
 } // namespace
+
+CallLimits defaultCallLimits() { return {defaultInstructions.load(), defaultMicroseconds.load()}; }
+
+void setDefaultCallLimits(const CallLimits& limits)
+{
+    defaultInstructions = limits.instructions;
+    defaultMicroseconds = limits.microseconds;
+}
+
+std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args)
+{
+    return callGuest(address, args, defaultCallLimits());
+}
 
 std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits)
 {

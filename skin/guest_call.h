@@ -21,6 +21,14 @@ struct CallLimits {
 // an invalid instruction, a trap address without a routine), ran past its
 // instruction budget or time limit, or was asked for while another guest call
 // is running on this thread.
-std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits = {});
+std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits);
+// The same under the process's default limits (the loader's entry point
+// calls, the skin's attach).
+std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args);
+
+// CallLimits{} unless set. A harness that runs many untrusted images sets a
+// smaller budget, so that images whose entry point loops cost it little.
+CallLimits defaultCallLimits();
+void setDefaultCallLimits(const CallLimits& limits);
 
 } // namespace pelizo::skin
