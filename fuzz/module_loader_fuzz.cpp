@@ -10,6 +10,7 @@
 #include "skin/skin_host.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,12 @@ using namespace pelizo::skin;
 // all the same, but its entry point does not run.
 constexpr uint32_t kLargestRunImage = 4 * 1024 * 1024;
 
+// A lookup by name walks the names one after another, so in an image of
+// megabytes of zeros it walks millions of empty names: tens of milliseconds
+// an input under the sanitizers, with nothing new to reach. Lookups are made
+// in images up to this size.
+constexpr uint32_t kLargestLookupImage = 64 * 1024;
+
 // An entry point that loops spends the program's whole budget, 20 million
 // instructions; the corpus soon holds many such images, and each then costs
 // seconds under the sanitizers. A hundred thousand reach the same cut, and
@@ -42,10 +49,7 @@ bool runsInEmulatorSafely(std::span<const uint8_t> image)
     for (size_t i = 0; i + 1 < image.size(); ++i)
         if (image[i] == 0xFF && ((image[i + 1] & 0xF8) == 0xD8 || (image[i + 1] & 0xF8) == 0xE8))
             return false;
-    const pe::ByteView file(image);
-    const auto nt = file.u32(pe::kLfanewOffset);
-    const auto size = nt ? file.u32(uint64_t{*nt} + pe::kSizeOfImage) : std::nullopt;
-    return !size || *size <= kLargestRunImage;
+    return ModuleLoader::loadedSize(image).value_or(0) <= kLargestRunImage;
 }
 
 std::vector<uint8_t> withoutDllFlag(std::span<const uint8_t> image)
@@ -74,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loader.load(image))
         return 0;
     // One lookup by name, one by ordinal: the two walks of the export table.
-    (void)loader.procAddress("SkinH_AttachRes");
-    (void)loader.procAddress("2");
+    if (ModuleLoader::loadedSize(image).value_or(0) <= kLargestLookupImage) {
+        (void)loader.procAddress("SkinH_AttachRes");
+        (void)loader.procAddress("2");
+    }
     (void)loader.entryPoint();
     loader.unload();
     return 0;

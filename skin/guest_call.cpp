@@ -98,12 +98,13 @@ private:
 
     // Maps what the host handed out since the last call and unmaps what it
     // took back, so a guest never reaches memory that is no longer there.
-    // Before anything is unmapped every translation goes: unicorn 2.0 keeps
-    // translations whose pages were unmapped, and crashes in
-    // page_collection_lock when later code writes near one of them. Dropping
-    // them all also keeps a new image at a released one's address from
-    // running the old code. The program releases no image while it runs; the
-    // loader's tests and the image command do.
+    // Memory handed out again (the same mapping under a new serial) only
+    // loses its translations, so a new image at a released one's address
+    // never runs the old code. Before anything is unmapped every translation
+    // goes: unicorn 2.0 keeps translations whose pages were unmapped, and
+    // crashes in page_collection_lock when later code writes near one of
+    // them. That flush clears the whole translation buffer (a gigabyte), which
+    // is why the host keeps released image memory mapped for reuse.
     bool syncMemory()
     {
         const uint64_t generation = host_detail::regionGeneration();
@@ -114,19 +115,28 @@ private:
             wanted.emplace(r.address, r);
         bool flushed = false;
         for (auto it = mapped_.begin(); it != mapped_.end();) {
+            host_detail::GuestRegion& have = it->second;
             const auto w = wanted.find(it->first);
-            if (w == wanted.end() || w->second.serial != it->second.serial) {
+            if (w == wanted.end() || w->second.mapping != have.mapping || w->second.size != have.size
+                || w->second.writable != have.writable) {
                 if (!flushed)
                     uc_ctl(uc_.get(), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
                 flushed = true;
-                uc_mem_unmap(uc_.get(), it->second.address, it->second.size);
+                uc_mem_unmap(uc_.get(), have.address, have.size);
                 it = mapped_.erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            if (w->second.serial != have.serial) {
+                if (!flushed)
+                    uc_ctl_remove_cache(uc_.get(), uint64_t{have.address}, uint64_t{have.address} + have.size);
+                have.serial = w->second.serial;
+            }
+            ++it;
         }
         for (const auto& [address, region] : wanted) {
-            if (mapped_.count(address))
+            // Released memory stays mapped only so that unmapping it costs
+            // no flush; memory released before any call needs no mapping.
+            if (region.released || mapped_.count(address))
                 continue;
             const uint32_t protection = region.writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC;
             if (uc_mem_map_ptr(uc_.get(), address, region.size, protection, hostPointer(address)) != UC_ERR_OK)

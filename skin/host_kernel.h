@@ -3,8 +3,10 @@
 //
 // All memory the host hands out lies below 4 GiB, so that a 32-bit guest
 // address is the host address of the same byte. What the guest may touch is
-// exactly what the host handed out: image memory (VirtualAlloc), the guest
-// stack, argument copies (guestCopy) and the page of trap addresses.
+// what the host handed out: image memory (VirtualAlloc), the guest stack,
+// argument copies (guestCopy) and the page of trap addresses, and released
+// image memory the host keeps mapped for the next image at its address.
+// Host routines see only the first four (guestBytes).
 #pragma once
 
 #include "skin/image_host.h"
@@ -48,6 +50,11 @@ uint32_t allocationSize(uint32_t address);
 // Number of VirtualAlloc memories currently held.
 size_t liveAllocations();
 
+// Released memory stays mapped for the next VirtualAlloc at the same address
+// (see image_host.cpp). This unmaps it, for a caller that needs the address
+// range for a mapping of its own.
+void dropReleasedMemory();
+
 // A guest address holding a copy of bytes, valid for the rest of the run
 // (a guest may keep the pointer it was given). Equal contents share one copy.
 // 0 when bytes are empty or no memory is left below 4 GiB.
@@ -64,13 +71,16 @@ namespace host_detail {
 
 struct GuestRegion {
     uint32_t address = 0;
-    uint32_t size = 0;
-    uint64_t serial = 0; // new for every mapping, even one at the same address
+    uint32_t size = 0; // of the mapping, which may be more than was handed out
+    uint64_t serial = 0; // new whenever the memory is handed out, even again
+    uint64_t mapping = 0; // names the mapping: the same while its pages stay mapped
     bool writable = true; // the trap page is not
+    bool released = false; // kept for reuse only: the guest needs it mapped no more
 };
 
-// Every region the guest may touch, and a number that changes whenever that
-// set changes.
+// Every region the guest may touch (with released image memory the host
+// still keeps for reuse), and a number that changes whenever that set
+// changes.
 std::vector<GuestRegion> guestRegions();
 uint64_t regionGeneration();
 

@@ -4,12 +4,15 @@
 #include "skin/image_host.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <sys/mman.h>
+#include <tuple>
 #include <utility>
 
 namespace pelizo::skin {
@@ -21,6 +24,10 @@ constexpr uint32_t kAllocationGranularity = 0x10000;
 constexpr uint32_t kStackSize = 1024 * 1024;
 constexpr uint32_t kTrapAreaSize = 0x10000;
 constexpr uint32_t kTrapSlot = 4; // bytes between two trap addresses; slot 0 is the return sentinel
+// Released image memory kept for the next image at the same address: pieces
+// of at most kParkedPiece, at most kParkedLimit in all.
+constexpr uint64_t kParkedPiece = 16 * 1024 * 1024;
+constexpr uint64_t kParkedLimit = 256 * 1024 * 1024;
 
 uint64_t roundUpToPage(uint64_t n) { return (n + kPage - 1) & ~(kPage - 1); }
 
@@ -77,6 +84,18 @@ public:
         return {};
     }
 
+    // Fresh zero pages in place of the contents, at the same address.
+    bool zeroAgain()
+    {
+        if (!data_)
+            return false;
+        void* p = mmap(data_, size_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (p == data_)
+            return true;
+        release();
+        return false;
+    }
+
     explicit operator bool() const { return data_ != nullptr; }
     uint32_t address() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data_)); }
     uint32_t size() const { return static_cast<uint32_t>(size_); }
@@ -101,6 +120,23 @@ struct Region {
     LowMapping memory;
     RegionKind kind;
     uint64_t serial;
+    uint32_t size; // what was handed out; reused memory may be larger
+    uint64_t mapping; // names the memory itself, kept when it is handed out again
+    bool anywhere = false; // placed by the host, not at an address the image asked for
+};
+
+// Image memory that was released but is still mapped, and still mapped in
+// the guest CPU. A released image's translated code can only be dropped
+// cheaply while its pages stay mapped; unmapping them costs the emulator a
+// flush of every translation. So the next image at the same address gets
+// the same pages, zeroed, and only memory that is really unmapped costs a
+// flush. The program never releases an image; the loader's tests and fuzzing
+// release thousands.
+struct ParkedMemory {
+    LowMapping memory;
+    uint64_t serial;
+    uint64_t mapping;
+    bool anywhere; // placed by the host, not at an address the image asked for
 };
 
 struct HostModule {
@@ -129,11 +165,11 @@ public:
             // hlt: a trap address that no routine claims ends the call as a fault.
             std::memset(trap.data(), 0xF4, trap.size());
             trapArea_ = {trap.address(), trap.size()};
-            addRegion(std::move(trap), RegionKind::Trap);
+            addRegion(std::move(trap), RegionKind::Trap, kTrapAreaSize);
         }
         if (LowMapping stack = LowMapping::anywhere(kStackSize)) {
             stack_ = {stack.address(), static_cast<uint32_t>(stack.address() + stack.size())};
-            addRegion(std::move(stack), RegionKind::Stack);
+            addRegion(std::move(stack), RegionKind::Stack, kStackSize);
         }
         slots_.resize(1); // the return sentinel
     }
@@ -144,17 +180,31 @@ public:
     {
         if (size == 0)
             return 0;
-        LowMapping memory;
-        if (address) {
-            const uint64_t base = address & ~(kAllocationGranularity - 1);
-            memory = LowMapping::at(base, roundUpToPage(address - base + uint64_t{size}));
-        } else {
-            memory = LowMapping::anywhere(roundUpToPage(size));
+        const uint64_t base = address & ~(kAllocationGranularity - 1);
+        const uint64_t bytes = roundUpToPage(address - base + uint64_t{size});
+        if (bytes >= kFourGiB)
+            return 0;
+        const uint64_t roomy = reusableSize(bytes);
+        auto [memory, mapping] = reuseParked(address ? std::optional<uint64_t>(base) : std::nullopt, bytes);
+        if (!memory && base) {
+            dropParked(base, roomy);
+            memory = LowMapping::at(base, roomy);
+            if (!memory && roomy != bytes)
+                memory = LowMapping::at(base, bytes);
+        } else if (!memory && !address) {
+            memory = LowMapping::anywhere(roomy);
+            if (!memory && roomy != bytes)
+                memory = LowMapping::anywhere(bytes);
+            // Released memory goes only when it might make the room.
+            if (!memory && parkedBytes_ >= bytes) {
+                dropParked(0, kFourGiB);
+                memory = LowMapping::anywhere(bytes);
+            }
         }
         if (!memory)
             return 0;
         const uint32_t result = memory.address();
-        addRegion(std::move(memory), RegionKind::Image);
+        addRegion(std::move(memory), RegionKind::Image, static_cast<uint32_t>(bytes), mapping, !address);
         return result;
     }
 
@@ -163,8 +213,16 @@ public:
         const auto it = regions_.find(address);
         if (it == regions_.end() || it->second.kind != RegionKind::Image)
             return false;
+        Region region = std::move(it->second);
         regions_.erase(it);
         ++generation_;
+        const uint64_t bytes = region.memory.size();
+        if (bytes <= kParkedPiece) {
+            parked_.emplace(address, ParkedMemory{std::move(region.memory), region.serial, region.mapping, region.anywhere});
+            parkedBytes_ += bytes;
+            if (parkedBytes_ > kParkedLimit)
+                dropParked(0, kFourGiB);
+        }
         return true;
     }
 
@@ -175,7 +233,7 @@ public:
             return nullptr;
         --it;
         const Region& r = it->second;
-        return uint64_t{address} < uint64_t{r.memory.address()} + r.memory.size() ? &r : nullptr;
+        return uint64_t{address} < uint64_t{r.memory.address()} + r.size ? &r : nullptr;
     }
 
     const uint8_t* guestBytes(uint32_t address, uint32_t size) const
@@ -183,7 +241,7 @@ public:
         const Region* r = regionAt(address);
         if (!r || r->kind == RegionKind::Trap)
             return nullptr;
-        const uint64_t end = uint64_t{r->memory.address()} + r->memory.size();
+        const uint64_t end = uint64_t{r->memory.address()} + r->size;
         if (uint64_t{address} + size > end)
             return nullptr;
         return hostPointer(address);
@@ -192,7 +250,7 @@ public:
     uint32_t allocationSize(uint32_t address) const
     {
         const auto it = regions_.find(address);
-        return it != regions_.end() && it->second.kind == RegionKind::Image ? it->second.memory.size() : 0;
+        return it != regions_.end() && it->second.kind == RegionKind::Image ? it->second.size : 0;
     }
 
     size_t liveAllocations() const
@@ -213,7 +271,7 @@ public:
             return 0;
         std::memcpy(memory.data(), bytes.data(), bytes.size());
         const uint32_t address = memory.address();
-        addRegion(std::move(memory), RegionKind::Argument);
+        addRegion(std::move(memory), RegionKind::Argument, static_cast<uint32_t>(roundUpToPage(bytes.size())));
         copies_.emplace(std::move(key), address);
         return address;
     }
@@ -275,22 +333,84 @@ public:
     {
         std::vector<host_detail::GuestRegion> out;
         for (const auto& [address, r] : regions_)
-            out.push_back({address, r.memory.size(), r.serial, r.kind != RegionKind::Trap});
+            out.push_back({address, r.memory.size(), r.serial, r.mapping, r.kind != RegionKind::Trap});
+        for (const auto& [address, p] : parked_)
+            out.push_back({address, p.memory.size(), p.serial, p.mapping, true, true});
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
         return out;
     }
+
+    void dropReleased() { dropParked(0, kFourGiB); }
 
     uint64_t generation() const { return generation_; }
     host_detail::TrapArea trapArea() const { return trapArea_; }
     host_detail::StackArea stack() const { return stack_; }
 
 private:
-    void addRegion(LowMapping memory, RegionKind kind)
+    void addRegion(LowMapping memory, RegionKind kind, uint32_t size, uint64_t mapping = 0, bool anywhere = false)
     {
         const uint32_t address = memory.address();
-        regions_.emplace(address, Region{std::move(memory), kind, ++generation_});
+        const uint64_t serial = ++generation_;
+        regions_.emplace(address, Region{std::move(memory), kind, serial, size, mapping ? mapping : serial, anywhere});
+    }
+
+    // Image memory is mapped in sizes of powers of two, so that the next
+    // image at the same address most often fits into what the last one
+    // released.
+    static uint64_t reusableSize(uint64_t bytes)
+    {
+        return bytes > kParkedPiece ? bytes : std::max<uint64_t>(kAllocationGranularity, std::bit_ceil(bytes));
+    }
+
+    // Parked memory that fits, zeroed, with the name of its mapping; nothing
+    // otherwise. With a base, only memory exactly there; without, the
+    // smallest that the host itself had placed.
+    std::pair<LowMapping, uint64_t> reuseParked(std::optional<uint64_t> base, uint64_t bytes)
+    {
+        auto it = parked_.end();
+        if (base) {
+            it = parked_.find(static_cast<uint32_t>(*base));
+        } else {
+            for (auto p = parked_.begin(); p != parked_.end(); ++p) {
+                if (p->second.anywhere && p->second.memory.size() >= bytes
+                    && (it == parked_.end() || p->second.memory.size() < it->second.memory.size()))
+                    it = p;
+            }
+        }
+        // Far larger memory is not handed out again: a guest CPU that maps
+        // it pays for every page.
+        if (it == parked_.end() || it->second.memory.size() < bytes
+            || it->second.memory.size() > 4 * reusableSize(bytes))
+            return {};
+        ParkedMemory parked = std::move(it->second);
+        parked_.erase(it);
+        parkedBytes_ -= parked.memory.size();
+        if (!parked.memory.zeroAgain()) {
+            ++generation_;
+            return {};
+        }
+        return {std::move(parked.memory), parked.mapping};
+    }
+
+    // Unmaps the parked memory that overlaps [base, base + bytes).
+    void dropParked(uint64_t base, uint64_t bytes)
+    {
+        for (auto it = parked_.begin(); it != parked_.end();) {
+            const uint64_t start = it->first;
+            const uint64_t end = start + it->second.memory.size();
+            if (start < base + bytes && base < end) {
+                parkedBytes_ -= it->second.memory.size();
+                it = parked_.erase(it);
+                ++generation_;
+            } else {
+                ++it;
+            }
+        }
     }
 
     std::map<uint32_t, Region> regions_;
+    std::map<uint32_t, ParkedMemory> parked_;
+    uint64_t parkedBytes_ = 0;
     uint64_t generation_ = 1;
     std::vector<HostModule> modules_;
     std::vector<TrapSlot> slots_;
@@ -361,6 +481,12 @@ size_t liveAllocations()
 {
     std::lock_guard lock(host().mutex);
     return host().liveAllocations();
+}
+
+void dropReleasedMemory()
+{
+    std::lock_guard lock(host().mutex);
+    host().dropReleased();
 }
 
 uint32_t guestCopy(std::span<const uint8_t> bytes)

@@ -256,6 +256,12 @@ std::optional<uint64_t> checkedHeaders(const ByteView& image)
 
 } // namespace
 
+std::optional<uint32_t> ModuleLoader::loadedSize(std::span<const uint8_t> image)
+{
+    const auto layout = readLayout(image);
+    return layout ? std::optional<uint32_t>(layout->imageSize) : std::nullopt;
+}
+
 bool ModuleLoader::load(std::span<const uint8_t> image, const ImportResolver& importResolver, uint32_t resolverValue)
 {
     if (moduleBase != 0)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ public:
     // Image address plus AddressOfEntryPoint; 0 when no image is held.
     uint32_t entryPoint() const;
     uint32_t baseAddress() const { return moduleBase; }
+
+    // The bytes the image takes once loaded (its image size, grown to cover
+    // every section); none for an image that load refuses on its headers.
+    static std::optional<uint32_t> loadedSize(std::span<const uint8_t> image);
 
 private:
     uint32_t moduleBase = 0;

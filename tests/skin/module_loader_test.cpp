@@ -10,6 +10,8 @@
 #include "skin/skin_host.h"
 #include "skin/pe_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/mman.h>
@@ -30,6 +32,7 @@ class Occupied {
 public:
     Occupied(uint32_t address, uint32_t size) : size_(size)
     {
+        dropReleasedMemory(); // what earlier tests released may still hold the range
         void* p = mmap(reinterpret_cast<void*>(uintptr_t{address}), size, PROT_NONE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         address_ = p == MAP_FAILED ? nullptr : p;
@@ -277,6 +280,31 @@ TEST_F(ModuleLoaderTest, GuestBytesOnlyInsideHandedOutMemory)
     EXPECT_EQ(guestBytes(0xFFFFFFFE, 4), nullptr);
     loader.unload();
     EXPECT_EQ(guestBytes(base, 4), nullptr);
+}
+
+TEST_F(ModuleLoaderTest, ReleasedMemoryComesBackZeroedAndNoLargerThanAsked)
+{
+    const uint32_t first = VirtualAlloc(0x2F000000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_EQ(first, 0x2F000000u);
+    std::memset(hostPointer(first), 0xCC, 0x20000);
+    ASSERT_TRUE(VirtualFree(first, 0, MEM_RELEASE));
+    EXPECT_EQ(guestBytes(first, 4), nullptr);
+
+    const uint32_t again = VirtualAlloc(first, 0x1000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_EQ(again, first);
+    EXPECT_EQ(allocationSize(again), 0x1000u);
+    EXPECT_EQ(guestBytes(again + 0x1000, 4), nullptr);
+    const uint8_t* bytes = guestBytes(again, 0x1000);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 0x1000, [](uint8_t b) { return b == 0; }));
+    ASSERT_TRUE(VirtualFree(again, 0, MEM_RELEASE));
+
+    // Memory that overlaps released memory without fitting it gets fresh pages.
+    const uint32_t overlapping = VirtualAlloc(first + 0x10000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_EQ(overlapping, first + 0x10000);
+    EXPECT_EQ(allocationSize(overlapping), 0x20000u);
+    ASSERT_TRUE(VirtualFree(overlapping, 0, MEM_RELEASE));
+    EXPECT_EQ(liveAllocations(), liveBefore);
 }
 
 TEST_F(ModuleLoaderTest, HostModulesByNameWithoutRegardToCase)
