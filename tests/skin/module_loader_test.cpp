@@ -361,10 +361,11 @@ TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
     // What a direct attach of the default skin hands to the applier...
     ASSERT_TRUE(loadSkinEngine());
     std::vector<SkinOutput> direct;
-    setSkinApplier([&](const SkinOutput& out) {
+    const auto record = [&](const SkinOutput& out) {
         direct.push_back(out);
         return true;
-    });
+    };
+    setSkinApplier(record);
     ASSERT_EQ(attachSkin(skinData(0)), 1u);
     ASSERT_EQ(direct.size(), 1u);
     skinEngine().unload();
@@ -389,10 +390,7 @@ TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
 
     // One never taken is waited for; afterwards the host is the caller's again.
     { const PreparedSkin untaken(skinData(1)); }
-    setSkinApplier([&](const SkinOutput& out) {
-        direct.push_back(out);
-        return true;
-    });
+    setSkinApplier(record);
     EXPECT_EQ(attachSkin(skinData(0)), 1u);
     EXPECT_EQ(direct.size(), 2u);
     skinEngine().unload();
