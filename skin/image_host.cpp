@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
-#include <tuple>
 #include <utility>
 
 namespace pelizo::skin {
@@ -125,13 +124,13 @@ struct Region {
     bool anywhere = false; // placed by the host, not at an address the image asked for
 };
 
-// Image memory that was released but is still mapped, and still mapped in
-// the guest CPU. A released image's translated code can only be dropped
-// cheaply while its pages stay mapped; unmapping them costs the emulator a
-// flush of every translation. So the next image at the same address gets
-// the same pages, zeroed, and only memory that is really unmapped costs a
-// flush. The program never releases an image; the loader's tests and fuzzing
-// release thousands.
+// Image memory that was released but is still mapped, here and in the guest
+// CPU if that had mapped it. A released image's translated code can only be
+// dropped cheaply while its pages stay mapped; unmapping them costs the
+// emulator a flush of every translation. So the next image at the same
+// address gets the same pages, zeroed, and only memory that is really
+// unmapped costs a flush. The program never releases an image; the loader's
+// tests and fuzzing release thousands.
 struct ParkedMemory {
     LowMapping memory;
     uint64_t serial;
