@@ -5,6 +5,7 @@
 // exports looked up, by name and by ordinal, and is unloaded again, so that
 // no image memory is left over for the next input.
 #include "skin/guest_call.h"
+#include "skin/host_kernel.h"
 #include "skin/module_loader.h"
 #include "skin/pe_layout.h"
 #include "skin/skin_host.h"
@@ -83,7 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)loader.procAddress("2");
     }
     (void)loader.entryPoint();
-    loader.unload();
+    // An image whose code overwrote its own headers stays loaded, as
+    // unload is meant to do; its memory is released here, or such images
+    // would fill the low four gigabytes within minutes.
+    const uint32_t base = loader.baseAddress();
+    if (!loader.unload())
+        VirtualFree(base, 0, MEM_RELEASE);
     return 0;
 }
 

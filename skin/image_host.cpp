@@ -23,10 +23,11 @@ constexpr uint32_t kAllocationGranularity = 0x10000;
 constexpr uint32_t kStackSize = 1024 * 1024;
 constexpr uint32_t kTrapAreaSize = 0x10000;
 constexpr uint32_t kTrapSlot = 4; // bytes between two trap addresses; slot 0 is the return sentinel
-// Released image memory kept for the next image at the same address: pieces
-// of at most kParkedPiece, at most kParkedLimit in all.
+// Released image memory kept for the next images at its addresses: pieces of
+// at most kParkedPiece, at most kParkedLimit and kParkedCount in all.
 constexpr uint64_t kParkedPiece = 16 * 1024 * 1024;
 constexpr uint64_t kParkedLimit = 256 * 1024 * 1024;
+constexpr size_t kParkedCount = 64;
 
 uint64_t roundUpToPage(uint64_t n) { return (n + kPage - 1) & ~(kPage - 1); }
 
@@ -115,27 +116,34 @@ private:
 
 enum class RegionKind { Image, Stack, Argument, Trap };
 
-struct Region {
+// One mapping of a region's memory. Its name stays when the memory is
+// released and handed out again, so that the guest CPU keeps its mapping.
+struct Piece {
     LowMapping memory;
+    uint64_t mapping;
+    bool anywhere; // placed by the host, not at an address the image asked for
+};
+
+struct Region {
+    // Together they hold [address, address + size); reused pieces may start
+    // below the region's address or end after it.
+    std::vector<Piece> pieces;
     RegionKind kind;
     uint64_t serial;
-    uint32_t size; // what was handed out; reused memory may be larger
-    uint64_t mapping; // names the memory itself, kept when it is handed out again
-    bool anywhere = false; // placed by the host, not at an address the image asked for
+    uint32_t size; // what was handed out, from the region's address on
 };
 
 // Image memory that was released but is still mapped, here and in the guest
 // CPU if that had mapped it. A released image's translated code can only be
 // dropped cheaply while its pages stay mapped; unmapping them costs the
-// emulator a flush of every translation. So the next image at the same
-// address gets the same pages, zeroed, and only memory that is really
-// unmapped costs a flush. The program never releases an image; the loader's
-// tests and fuzzing release thousands.
-struct ParkedMemory {
-    LowMapping memory;
-    uint64_t serial;
-    uint64_t mapping;
-    bool anywhere; // placed by the host, not at an address the image asked for
+// emulator a flush of every translation. So the next image whose memory
+// overlaps released pieces gets those pieces, zeroed, and fresh memory only
+// for the gaps between them; only memory that is really unmapped costs a
+// flush. The program never releases an image; the loader's tests and fuzzing
+// release thousands.
+struct ParkedPiece {
+    Piece piece;
+    uint64_t serial; // the released region's
 };
 
 struct HostModule {
@@ -164,11 +172,11 @@ public:
             // hlt: a trap address that no routine claims ends the call as a fault.
             std::memset(trap.data(), 0xF4, trap.size());
             trapArea_ = {trap.address(), trap.size()};
-            addRegion(std::move(trap), RegionKind::Trap, kTrapAreaSize);
+            addRegion(single(std::move(trap)), RegionKind::Trap, trapArea_.address, kTrapAreaSize);
         }
         if (LowMapping stack = LowMapping::anywhere(kStackSize)) {
             stack_ = {stack.address(), static_cast<uint32_t>(stack.address() + stack.size())};
-            addRegion(std::move(stack), RegionKind::Stack, kStackSize);
+            addRegion(single(std::move(stack)), RegionKind::Stack, stack_.bottom, kStackSize);
         }
         slots_.resize(1); // the return sentinel
     }
@@ -181,29 +189,13 @@ public:
             return 0;
         const uint64_t base = address & ~(kAllocationGranularity - 1);
         const uint64_t bytes = roundUpToPage(address - base + uint64_t{size});
-        if (bytes >= kFourGiB)
+        if (bytes >= kFourGiB || (address && !base))
             return 0;
-        const uint64_t roomy = reusableSize(bytes);
-        auto [memory, mapping] = reuseParked(address ? std::optional<uint64_t>(base) : std::nullopt, bytes);
-        if (!memory && base) {
-            dropParked(base, roomy);
-            memory = LowMapping::at(base, roomy);
-            if (!memory && roomy != bytes)
-                memory = LowMapping::at(base, bytes);
-        } else if (!memory && !address) {
-            memory = LowMapping::anywhere(roomy);
-            if (!memory && roomy != bytes)
-                memory = LowMapping::anywhere(bytes);
-            // Released memory goes only when it might make the room.
-            if (!memory && parkedBytes_ >= bytes) {
-                dropParked(0, kFourGiB);
-                memory = LowMapping::anywhere(bytes);
-            }
-        }
-        if (!memory)
+        std::vector<Piece> pieces = address ? piecesAt(base, bytes) : pieceAnywhere(bytes);
+        if (pieces.empty())
             return 0;
-        const uint32_t result = memory.address();
-        addRegion(std::move(memory), RegionKind::Image, static_cast<uint32_t>(bytes), mapping, !address);
+        const uint32_t result = address ? static_cast<uint32_t>(base) : pieces.front().memory.address();
+        addRegion(std::move(pieces), RegionKind::Image, result, static_cast<uint32_t>(bytes));
         return result;
     }
 
@@ -215,32 +207,37 @@ public:
         Region region = std::move(it->second);
         regions_.erase(it);
         ++generation_;
-        const uint64_t bytes = region.memory.size();
-        if (bytes <= kParkedPiece) {
-            parked_.emplace(address, ParkedMemory{std::move(region.memory), region.serial, region.mapping, region.anywhere});
+        for (Piece& piece : region.pieces) {
+            const uint64_t bytes = piece.memory.size();
+            if (bytes > kParkedPiece)
+                continue; // unmapped with the region
+            const uint32_t at = piece.memory.address();
+            parked_.emplace(at, ParkedPiece{std::move(piece), region.serial});
             parkedBytes_ += bytes;
-            if (parkedBytes_ > kParkedLimit)
-                dropParked(0, kFourGiB);
         }
+        // Over the limits all of it goes at once: one flush of the guest
+        // CPU's translations instead of one for each piece.
+        if (parkedBytes_ > kParkedLimit || parked_.size() > kParkedCount)
+            dropParked();
         return true;
     }
 
-    const Region* regionAt(uint32_t address) const
+    // The region holding address, or the end.
+    std::map<uint32_t, Region>::const_iterator regionAt(uint32_t address) const
     {
         auto it = regions_.upper_bound(address);
         if (it == regions_.begin())
-            return nullptr;
+            return regions_.end();
         --it;
-        const Region& r = it->second;
-        return uint64_t{address} < uint64_t{r.memory.address()} + r.size ? &r : nullptr;
+        return uint64_t{address} < uint64_t{it->first} + it->second.size ? it : regions_.end();
     }
 
     const uint8_t* guestBytes(uint32_t address, uint32_t size) const
     {
-        const Region* r = regionAt(address);
-        if (!r || r->kind == RegionKind::Trap)
+        const auto it = regionAt(address);
+        if (it == regions_.end() || it->second.kind == RegionKind::Trap)
             return nullptr;
-        const uint64_t end = uint64_t{r->memory.address()} + r->size;
+        const uint64_t end = uint64_t{it->first} + it->second.size;
         if (uint64_t{address} + size > end)
             return nullptr;
         return hostPointer(address);
@@ -270,7 +267,8 @@ public:
             return 0;
         std::memcpy(memory.data(), bytes.data(), bytes.size());
         const uint32_t address = memory.address();
-        addRegion(std::move(memory), RegionKind::Argument, static_cast<uint32_t>(roundUpToPage(bytes.size())));
+        const uint32_t size = memory.size();
+        addRegion(single(std::move(memory)), RegionKind::Argument, address, size);
         copies_.emplace(std::move(key), address);
         return address;
     }
@@ -332,28 +330,37 @@ public:
     {
         std::vector<host_detail::GuestRegion> out;
         for (const auto& [address, r] : regions_)
-            out.push_back({address, r.memory.size(), r.serial, r.mapping, r.kind != RegionKind::Trap});
+            for (const Piece& piece : r.pieces)
+                out.push_back({piece.memory.address(), piece.memory.size(), r.serial, piece.mapping,
+                               r.kind != RegionKind::Trap});
         for (const auto& [address, p] : parked_)
-            out.push_back({address, p.memory.size(), p.serial, p.mapping, true, true});
+            out.push_back({address, p.piece.memory.size(), p.serial, p.piece.mapping, true, true});
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
         return out;
     }
 
-    void dropReleased() { dropParked(0, kFourGiB); }
+    void dropReleased() { dropParked(); }
 
     uint64_t generation() const { return generation_; }
     host_detail::TrapArea trapArea() const { return trapArea_; }
     host_detail::StackArea stack() const { return stack_; }
 
 private:
-    void addRegion(LowMapping memory, RegionKind kind, uint32_t size, uint64_t mapping = 0, bool anywhere = false)
+    Piece single(LowMapping memory, bool anywhere = false) { return {std::move(memory), ++mappings_, anywhere}; }
+
+    void addRegion(std::vector<Piece> pieces, RegionKind kind, uint32_t address, uint32_t size)
     {
-        const uint32_t address = memory.address();
-        const uint64_t serial = ++generation_;
-        regions_.emplace(address, Region{std::move(memory), kind, serial, size, mapping ? mapping : serial, anywhere});
+        regions_.emplace(address, Region{std::move(pieces), kind, ++generation_, size});
     }
 
-    // Image memory is mapped in sizes of powers of two, so that the next
+    void addRegion(Piece piece, RegionKind kind, uint32_t address, uint32_t size)
+    {
+        std::vector<Piece> pieces;
+        pieces.push_back(std::move(piece));
+        addRegion(std::move(pieces), kind, address, size);
+    }
+
+    // Fresh memory is mapped in sizes of powers of two, so that the next
     // image at the same address most often fits into what the last one
     // released.
     static uint64_t reusableSize(uint64_t bytes)
@@ -361,54 +368,107 @@ private:
         return bytes > kParkedPiece ? bytes : std::max<uint64_t>(kAllocationGranularity, std::bit_ceil(bytes));
     }
 
-    // Parked memory that fits, zeroed, with the name of its mapping; nothing
-    // otherwise. With a base, only memory exactly there; without, the
-    // smallest that the host itself had placed.
-    std::pair<LowMapping, uint64_t> reuseParked(std::optional<uint64_t> base, uint64_t bytes)
+    // Memory for exactly [base, base + bytes): the released pieces that
+    // overlap it, zeroed, and fresh mappings for the gaps between them.
+    // Nothing when any gap is taken by memory that is not ours to give.
+    std::vector<Piece> piecesAt(uint64_t base, uint64_t bytes)
     {
-        auto it = parked_.end();
-        if (base) {
-            it = parked_.find(static_cast<uint32_t>(*base));
-        } else {
-            for (auto p = parked_.begin(); p != parked_.end(); ++p) {
-                if (p->second.anywhere && p->second.memory.size() >= bytes
-                    && (it == parked_.end() || p->second.memory.size() < it->second.memory.size()))
-                    it = p;
+        const uint64_t end = base + bytes;
+        auto first = parked_.upper_bound(static_cast<uint32_t>(base));
+        if (first != parked_.begin() && uint64_t{std::prev(first)->first} + std::prev(first)->second.piece.memory.size() > base)
+            --first;
+        auto last = first;
+        while (last != parked_.end() && last->first < end)
+            ++last;
+
+        std::vector<Piece> pieces;
+        if (first == last) {
+            LowMapping memory = LowMapping::at(base, reusableSize(bytes));
+            if (!memory)
+                memory = LowMapping::at(base, bytes);
+            if (memory)
+                pieces.push_back(single(std::move(memory)));
+            return pieces;
+        }
+        uint64_t covered = base;
+        for (auto it = first; it != last; ++it) {
+            if (it->first > covered) {
+                LowMapping gap = LowMapping::at(covered, it->first - covered);
+                if (!gap)
+                    return {};
+                pieces.push_back(single(std::move(gap)));
             }
+            covered = std::max<uint64_t>(covered, uint64_t{it->first} + it->second.piece.memory.size());
         }
-        // Far larger memory is not handed out again: a guest CPU that maps
-        // it pays for every page.
-        if (it == parked_.end() || it->second.memory.size() < bytes
-            || it->second.memory.size() > 4 * reusableSize(bytes))
-            return {};
-        ParkedMemory parked = std::move(it->second);
-        parked_.erase(it);
-        parkedBytes_ -= parked.memory.size();
-        if (!parked.memory.zeroAgain()) {
-            ++generation_;
-            return {};
+        if (covered < end) {
+            LowMapping gap = LowMapping::at(covered, end - covered);
+            if (!gap)
+                return {};
+            pieces.push_back(single(std::move(gap)));
         }
-        return {std::move(parked.memory), parked.mapping};
+        // Every gap is mapped: the released pieces are taken.
+        for (auto it = first; it != last;) {
+            parkedBytes_ -= it->second.piece.memory.size();
+            Piece piece = std::move(it->second.piece);
+            it = parked_.erase(it);
+            if (!piece.memory.zeroAgain()) {
+                ++generation_;
+                return {};
+            }
+            pieces.push_back(std::move(piece));
+        }
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.memory.address() < b.memory.address(); });
+        return pieces;
     }
 
-    // Unmaps the parked memory that overlaps [base, base + bytes).
-    void dropParked(uint64_t base, uint64_t bytes)
+    // Memory wherever there is room: the smallest released piece the host had
+    // placed itself that fits, or a fresh mapping.
+    std::vector<Piece> pieceAnywhere(uint64_t bytes)
     {
-        for (auto it = parked_.begin(); it != parked_.end();) {
-            const uint64_t start = it->first;
-            const uint64_t end = start + it->second.memory.size();
-            if (start < base + bytes && base < end) {
-                parkedBytes_ -= it->second.memory.size();
-                it = parked_.erase(it);
-                ++generation_;
-            } else {
-                ++it;
-            }
+        auto best = parked_.end();
+        for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+            const uint64_t size = it->second.piece.memory.size();
+            if (it->second.piece.anywhere && size >= bytes && (best == parked_.end() || size < best->second.piece.memory.size()))
+                best = it;
         }
+        std::vector<Piece> pieces;
+        if (best != parked_.end()) {
+            parkedBytes_ -= best->second.piece.memory.size();
+            Piece piece = std::move(best->second.piece);
+            parked_.erase(best);
+            if (piece.memory.zeroAgain())
+                pieces.push_back(std::move(piece));
+            else
+                ++generation_;
+            return pieces;
+        }
+        LowMapping memory = LowMapping::anywhere(reusableSize(bytes));
+        if (!memory)
+            memory = LowMapping::anywhere(bytes);
+        // Released memory goes only when it might make the room.
+        if (!memory && parkedBytes_ >= bytes) {
+            dropParked();
+            memory = LowMapping::anywhere(bytes);
+        }
+        if (memory)
+            pieces.push_back(single(std::move(memory), true));
+        return pieces;
+    }
+
+    // Unmaps every released piece.
+    void dropParked()
+    {
+        if (parked_.empty())
+            return;
+        parked_.clear();
+        parkedBytes_ = 0;
+        ++generation_;
     }
 
     std::map<uint32_t, Region> regions_;
-    std::map<uint32_t, ParkedMemory> parked_;
+    std::map<uint32_t, ParkedPiece> parked_;
+    uint64_t mappings_ = 0;
     uint64_t parkedBytes_ = 0;
     uint64_t generation_ = 1;
     std::vector<HostModule> modules_;

@@ -282,7 +282,7 @@ TEST_F(ModuleLoaderTest, GuestBytesOnlyInsideHandedOutMemory)
     EXPECT_EQ(guestBytes(base, 4), nullptr);
 }
 
-TEST_F(ModuleLoaderTest, ReleasedMemoryComesBackZeroedAndNoLargerThanAsked)
+TEST_F(ModuleLoaderTest, ReleasedMemoryComesBackZeroedAndOnlyAsFarAsAsked)
 {
     const uint32_t first = VirtualAlloc(0x2F000000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     ASSERT_EQ(first, 0x2F000000u);
@@ -297,12 +297,29 @@ TEST_F(ModuleLoaderTest, ReleasedMemoryComesBackZeroedAndNoLargerThanAsked)
     const uint8_t* bytes = guestBytes(again, 0x1000);
     ASSERT_NE(bytes, nullptr);
     EXPECT_TRUE(std::all_of(bytes, bytes + 0x1000, [](uint8_t b) { return b == 0; }));
+    std::memset(hostPointer(again), 0xCC, 0x1000);
     ASSERT_TRUE(VirtualFree(again, 0, MEM_RELEASE));
 
-    // Memory that overlaps released memory without fitting it gets fresh pages.
+    // Inside released memory, at another address: only what was asked for.
+    const uint32_t inside = VirtualAlloc(first + 0x10000, 0x8000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_EQ(inside, first + 0x10000);
+    EXPECT_EQ(allocationSize(inside), 0x8000u);
+    EXPECT_EQ(guestBytes(first, 4), nullptr);
+    EXPECT_EQ(guestBytes(inside + 0x8000, 4), nullptr);
+    bytes = guestBytes(inside, 0x8000);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 0x8000, [](uint8_t b) { return b == 0; }));
+    std::memset(hostPointer(inside), 0xCC, 0x8000);
+    ASSERT_TRUE(VirtualFree(inside, 0, MEM_RELEASE));
+
+    // Reaching past released memory: the released part, zeroed, then fresh pages.
     const uint32_t overlapping = VirtualAlloc(first + 0x10000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     ASSERT_EQ(overlapping, first + 0x10000);
     EXPECT_EQ(allocationSize(overlapping), 0x20000u);
+    bytes = guestBytes(overlapping, 0x20000);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 0x20000, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(guestBytes(first, 4), nullptr);
     ASSERT_TRUE(VirtualFree(overlapping, 0, MEM_RELEASE));
     EXPECT_EQ(liveAllocations(), liveBefore);
 }
