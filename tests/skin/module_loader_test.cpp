@@ -284,43 +284,30 @@ TEST_F(ModuleLoaderTest, GuestBytesOnlyInsideHandedOutMemory)
 
 TEST_F(ModuleLoaderTest, ReleasedMemoryComesBackZeroedAndOnlyAsFarAsAsked)
 {
-    const uint32_t first = VirtualAlloc(0x2F000000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    ASSERT_EQ(first, 0x2F000000u);
-    std::memset(hostPointer(first), 0xCC, 0x20000);
-    ASSERT_TRUE(VirtualFree(first, 0, MEM_RELEASE));
-    EXPECT_EQ(guestBytes(first, 4), nullptr);
-
-    const uint32_t again = VirtualAlloc(first, 0x1000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    ASSERT_EQ(again, first);
-    EXPECT_EQ(allocationSize(again), 0x1000u);
-    EXPECT_EQ(guestBytes(again + 0x1000, 4), nullptr);
-    const uint8_t* bytes = guestBytes(again, 0x1000);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_TRUE(std::all_of(bytes, bytes + 0x1000, [](uint8_t b) { return b == 0; }));
-    std::memset(hostPointer(again), 0xCC, 0x1000);
-    ASSERT_TRUE(VirtualFree(again, 0, MEM_RELEASE));
-
-    // Inside released memory, at another address: only what was asked for.
-    const uint32_t inside = VirtualAlloc(first + 0x10000, 0x8000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    ASSERT_EQ(inside, first + 0x10000);
-    EXPECT_EQ(allocationSize(inside), 0x8000u);
-    EXPECT_EQ(guestBytes(first, 4), nullptr);
-    EXPECT_EQ(guestBytes(inside + 0x8000, 4), nullptr);
-    bytes = guestBytes(inside, 0x8000);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_TRUE(std::all_of(bytes, bytes + 0x8000, [](uint8_t b) { return b == 0; }));
-    std::memset(hostPointer(inside), 0xCC, 0x8000);
-    ASSERT_TRUE(VirtualFree(inside, 0, MEM_RELEASE));
-
-    // Reaching past released memory: the released part, zeroed, then fresh pages.
-    const uint32_t overlapping = VirtualAlloc(first + 0x10000, 0x20000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    ASSERT_EQ(overlapping, first + 0x10000);
-    EXPECT_EQ(allocationSize(overlapping), 0x20000u);
-    bytes = guestBytes(overlapping, 0x20000);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_TRUE(std::all_of(bytes, bytes + 0x20000, [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(guestBytes(first, 4), nullptr);
-    ASSERT_TRUE(VirtualFree(overlapping, 0, MEM_RELEASE));
+    // Each request is checked, filled and released before the next: fresh
+    // memory; the same address, smaller; inside the released memory at
+    // another address; and reaching past it.
+    constexpr uint32_t kBase = 0x2F000000;
+    struct Request {
+        uint32_t offset;
+        uint32_t size;
+    };
+    for (const auto [offset, size] : {Request{0, 0x20000}, {0, 0x1000}, {0x10000, 0x8000}, {0x10000, 0x20000}}) {
+        SCOPED_TRACE(testing::Message() << "at +" << std::hex << offset << ", " << size << " bytes");
+        const uint32_t address = VirtualAlloc(kBase + offset, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+        ASSERT_EQ(address, kBase + offset);
+        EXPECT_EQ(allocationSize(address), size);
+        EXPECT_EQ(guestBytes(address + size, 4), nullptr);
+        if (offset) {
+            EXPECT_EQ(guestBytes(kBase, 4), nullptr);
+        }
+        const uint8_t* bytes = guestBytes(address, size);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; }));
+        std::memset(hostPointer(address), 0xCC, size);
+        ASSERT_TRUE(VirtualFree(address, 0, MEM_RELEASE));
+        EXPECT_EQ(guestBytes(address, 4), nullptr);
+    }
     EXPECT_EQ(liveAllocations(), liveBefore);
 }
 
