@@ -167,6 +167,8 @@ def main():
     parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
     parser.add_argument("--no-player", action="store_true", help="skip the player memory")
     parser.add_argument("--play-ms", type=int, default=8000)
+    parser.add_argument("--bare-runs", type=int, default=5,
+                        help="bare players measured for the player's floor (it moves by several percent from run to run)")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -258,7 +260,7 @@ def player(args, env, programs, build, scratch, results):
         results[name + "-player"] = episodes + cycles
     if url:
         bare = []
-        for i in range(3):
+        for i in range(args.bare_runs):
             child = Child([os.path.join(build, "bench", "pelizo-bare-player"), url,
                            os.path.join(scratch, f"bare{i}"), str(args.play_ms)], env)
             for _, line in child.lines(120):
@@ -267,7 +269,7 @@ def player(args, env, programs, build, scratch, results):
                     break
             kill_tree(child)
         bare_pss = median(bare)
-        print(f"  {'bare':<10} {bare_pss / 1024:.0f} (median of {len(bare)}) on {url}")
+        print(f"  {'bare':<10} {bare_pss / 1024:.0f} (median of {len(bare)}, {min(bare) / 1024:.0f}..{max(bare) / 1024:.0f}) on {url}")
         for name in programs:
             values = results.get(name + "-player")
             if values:
