@@ -86,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)loader.entryPoint();
     // An image whose code overwrote its own headers stays loaded, as
     // unload is meant to do; its memory is released here, or such images
-    // would fill the low four gigabytes within minutes.
+    // would fill the low four gigabytes within minutes. An image loaded
+    // without its DLL flag is released without unload too: its relocations
+    // or imports may have written the flag back into its headers, and
+    // unload would then run it after all.
     const uint32_t base = loader.baseAddress();
-    if (!loader.unload())
+    if (!plain.empty() || !loader.unload())
         VirtualFree(base, 0, MEM_RELEASE);
     return 0;
 }

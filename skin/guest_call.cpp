@@ -64,6 +64,8 @@ public:
         uint32_t eip = 0;
         uint32_t eax = 0;
         uc_reg_read(uc_.get(), UC_X86_REG_EIP, &eip);
+        // A block translated at the stop may not have run its hook.
+        markRan(eip, 1);
         uc_reg_read(uc_.get(), UC_X86_REG_EAX, &eax);
         // Stopped anywhere but at the sentinel: the budget or the time ran out.
         if (err != UC_ERR_OK || fault_ || eip != sentinel)
@@ -93,6 +95,7 @@ private:
             != UC_ERR_OK)
             return false;
         uc_ = std::move(engine);
+        ranPages_.assign(kPageWords, 0);
         return true;
     }
 
@@ -119,8 +122,10 @@ private:
             const auto w = wanted.find(it->first);
             if (w == wanted.end() || w->second.mapping != have.mapping || w->second.size != have.size
                 || w->second.writable != have.writable) {
-                if (!flushed)
+                if (!flushed) {
                     uc_ctl(uc_.get(), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+                    std::fill(ranPages_.begin(), ranPages_.end(), 0);
+                }
                 flushed = true;
                 uc_mem_unmap(uc_.get(), have.address, have.size);
                 it = mapped_.erase(it);
@@ -128,7 +133,7 @@ private:
             }
             if (w->second.serial != have.serial) {
                 if (!flushed)
-                    uc_ctl_remove_cache(uc_.get(), uint64_t{have.address}, uint64_t{have.address} + have.size);
+                    dropTranslationsIn(have.address, have.size);
                 have.serial = w->second.serial;
             }
             ++it;
@@ -150,9 +155,43 @@ private:
     // The time limit counts the guest's own time, and host routines' time
     // beyond kHostAllowance, so that an image calling a slow routine over
     // and over still ends.
-    static void onBlock(uc_engine* uc, uint64_t /*address*/, uint32_t /*size*/, void* self)
+    // Pages that guest code ran from since their translations were last
+    // dropped: only they can hold translations (a block is translated when
+    // it is about to run), so memory handed out again loses translations
+    // page by page instead of over its whole size.
+    static constexpr size_t kPageWords = (size_t{1} << 20) / 64;
+
+    void markRan(uint64_t address, uint32_t size)
+    {
+        const uint64_t last = address + (size ? size - 1 : 0);
+        for (uint64_t page : {address >> 12, last >> 12})
+            if (page < (uint64_t{1} << 20))
+                ranPages_[page / 64] |= uint64_t{1} << (page % 64);
+    }
+
+    void dropTranslationsIn(uint32_t address, uint32_t size)
+    {
+        const uint64_t first = address >> 12;
+        const uint64_t end = (uint64_t{address} + size + 0xFFF) >> 12;
+        for (uint64_t page = first; page < end;) {
+            if (!(ranPages_[page / 64] >> (page % 64) & 1)) {
+                ++page;
+                continue;
+            }
+            uint64_t runEnd = page;
+            while (runEnd < end && (ranPages_[runEnd / 64] >> (runEnd % 64) & 1)) {
+                ranPages_[runEnd / 64] &= ~(uint64_t{1} << (runEnd % 64));
+                ++runEnd;
+            }
+            uc_ctl_remove_cache(uc_.get(), page << 12, runEnd << 12);
+            page = runEnd;
+        }
+    }
+
+    static void onBlock(uc_engine* uc, uint64_t address, uint32_t size, void* self)
     {
         auto* cpu = static_cast<GuestCpu*>(self);
+        cpu->markRan(address, size);
         const Clock::duration excused = std::min<Clock::duration>(cpu->hostTime_, kHostAllowance);
         if (Clock::now() - cpu->started_ - excused > cpu->timeLimit_) {
             cpu->fault_ = true;
@@ -198,6 +237,7 @@ private:
     }
 
     Engine uc_;
+    std::vector<uint64_t> ranPages_; // one bit for each 4 KB page below 4 GiB
     std::map<uint32_t, host_detail::GuestRegion> mapped_;
     uint64_t generation_ = 0;
     bool fault_ = false;
