@@ -7,7 +7,9 @@ site and a virtual display. Every figure is the median of interleaved runs.
   first grid   wall time from exec to the last poster of the first grid
                (Pelizo's PELIZO_TIMINGS line), and the CPU time the process
                used until then (all threads; the process is killed on the
-               line and its rusage read), against pelizo-floor
+               line and its rusage read), against pelizo-floor; beside
+               them, as a second floor, pelizo-floor --drawn (the posters
+               decoded and shown with a caption each)
   browsing     resident memory after the first grid, after 10 listing pages
                and after 10 details (driven by the preloaded driver)
   player       PSS of Pelizo and all its engine processes while playing,
@@ -194,24 +196,26 @@ def main():
     floor = [os.path.join(build, "bench", "pelizo-floor"), f"http://app.localhost:{port}/rz1.txt",
              f"http://tv.localhost:{port}/-----1.html"]
 
-    results = {name: [] for name in ["floor", *programs]}
+    drawn_floor = [floor[0], "--drawn", *floor[1:]]
+    results = {name: [] for name in ["floor", "drawn", *programs]}
     if not args.no_grid:
-        first_grids(args, env, programs, floor, results)
+        first_grids(args, env, programs, floor, drawn_floor, results)
     if not args.no_browse:
         browsing(args, env, programs, build)
     if not args.no_player:
         player(args, env, programs, build, scratch, results)
 
 
-def first_grids(args, env, programs, floor, results):
+def first_grids(args, env, programs, floor, drawn_floor, results):
     marker = "last poster of the first grid shown"
     print(f"First grid: {args.runs} interleaved runs each, medians")
     for run in range(args.runs):
-        order = ["floor", *programs]
+        order = ["floor", "drawn", *programs]
         order = order[run % len(order):] + order[:run % len(order)]
         for name in order:
-            if name == "floor":
-                results[name].append(first_grid(floor, env, "floor: window shown"))
+            if name in ("floor", "drawn"):
+                results[name].append(first_grid(floor if name == "floor" else drawn_floor, env,
+                                                 "floor: window shown"))
             else:
                 results[name].append(first_grid(programs[name], env, marker))
     floor_wall = median(r[0] for r in results["floor"])
