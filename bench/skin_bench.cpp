@@ -5,6 +5,7 @@
 #include "skin/guest_call.h"
 #include "skin/host_kernel.h"
 #include "skin/module_loader.h"
+#include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_host.h"
 
@@ -16,12 +17,8 @@ using namespace pelizo::skin;
 
 namespace {
 
-// The skin handed to the engine.
-std::span<const uint8_t> benchSkin()
-{
-    static const uint8_t skin[] = {'P', 'S', 'K', 'N', 1, 0, 0, 0};
-    return skin;
-}
+// The skin handed to the engine: the default one, as at start-up.
+std::span<const uint8_t> benchSkin() { return skinData(0); }
 
 // The first load and attach of the run, as at start-up: the emulator is
 // created and the engine's code translated for the first time.

@@ -36,12 +36,13 @@ constexpr uint32_t kLargestRunImage = 4 * 1024 * 1024;
 // in images up to this size.
 constexpr uint32_t kLargestLookupImage = 64 * 1024;
 
-// An entry point that loops spends the program's whole budget, 20 million
-// instructions; the corpus soon holds many such images, and each then costs
-// seconds under the sanitizers. A hundred thousand reach the same cut, and
-// the entry points of the seed images need far fewer.
+// An entry point that loops spends the program's whole budget, 60 MB of code
+// run (some 20 million instructions); the corpus soon holds many such images,
+// and each then costs seconds under the sanitizers. 300 KB (about a hundred
+// thousand instructions) reach the same cut, and the entry points of the seed
+// images need far less.
 const bool kCallBudgetSet = [] {
-    setDefaultCallLimits({100'000, CallLimits{}.microseconds});
+    setDefaultCallLimits({300'000, CallLimits{}.microseconds});
     return true;
 }();
 

@@ -58,9 +58,15 @@ public:
         started_ = Clock::now();
         hostTime_ = Clock::duration::zero();
         timeLimit_ = std::chrono::microseconds(limits.microseconds);
-        // No timeout of the emulator's own: its clock would also count the
-        // time host routines take (applying a skin to every window).
-        const uc_err err = uc_emu_start(uc_.get(), address, sentinel, 0, limits.instructions);
+        codeBudget_ = limits.codeBytes ? limits.codeBytes : UINT64_MAX;
+        codeRun_ = 0;
+        blocksRun_ = 0;
+        // No timeout or instruction count of the emulator's own: its clock
+        // would also count the time host routines take (applying a skin to
+        // every window), and it counts instructions with a hook on every one,
+        // which took a third of a skin's attach. Both limits are kept by the
+        // block hook instead.
+        const uc_err err = uc_emu_start(uc_.get(), address, sentinel, 0, 0);
         uint32_t eip = 0;
         uint32_t eax = 0;
         uc_reg_read(uc_.get(), UC_X86_REG_EIP, &eip);
@@ -188,12 +194,21 @@ private:
         }
     }
 
+    // Reading the clock costs more than most blocks take to run, so it is
+    // read once every kBlocksPerClockRead blocks.
+    static constexpr uint64_t kBlocksPerClockRead = 4096;
+
     static void onBlock(uc_engine* uc, uint64_t address, uint32_t size, void* self)
     {
         auto* cpu = static_cast<GuestCpu*>(self);
         cpu->markRan(address, size);
-        const Clock::duration excused = std::min<Clock::duration>(cpu->hostTime_, kHostAllowance);
-        if (Clock::now() - cpu->started_ - excused > cpu->timeLimit_) {
+        cpu->codeRun_ += size ? size : 1;
+        bool over = cpu->codeRun_ > cpu->codeBudget_;
+        if (!over && ++cpu->blocksRun_ % kBlocksPerClockRead == 0) {
+            const Clock::duration excused = std::min<Clock::duration>(cpu->hostTime_, kHostAllowance);
+            over = Clock::now() - cpu->started_ - excused > cpu->timeLimit_;
+        }
+        if (over) {
             cpu->fault_ = true;
             uc_emu_stop(uc);
         }
@@ -244,11 +259,14 @@ private:
     Clock::time_point started_;
     Clock::duration hostTime_{};
     Clock::duration timeLimit_{};
+    uint64_t codeBudget_ = UINT64_MAX;
+    uint64_t codeRun_ = 0;
+    uint64_t blocksRun_ = 0;
 };
 
 std::mutex cpuMutex;
 thread_local bool insideCall = false;
-std::atomic<uint64_t> defaultInstructions{CallLimits{}.instructions};
+std::atomic<uint64_t> defaultCodeBytes{CallLimits{}.codeBytes};
 std::atomic<uint64_t> defaultMicroseconds{CallLimits{}.microseconds};
 
 GuestCpu& cpu()
@@ -259,11 +277,11 @@ GuestCpu& cpu()
 
 } // namespace
 
-CallLimits defaultCallLimits() { return {defaultInstructions.load(), defaultMicroseconds.load()}; }
+CallLimits defaultCallLimits() { return {defaultCodeBytes.load(), defaultMicroseconds.load()}; }
 
 void setDefaultCallLimits(const CallLimits& limits)
 {
-    defaultInstructions = limits.instructions;
+    defaultCodeBytes = limits.codeBytes;
     defaultMicroseconds = limits.microseconds;
 }
 

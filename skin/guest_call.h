@@ -10,16 +10,18 @@
 
 namespace pelizo::skin {
 
-// What one call may spend: instructions run, and time in the image (time in
-// host routines counts only beyond its first 10 seconds).
+// What one call may spend: code run, counted in the bytes of the blocks of
+// instructions it ran (so never more instructions than that), and time in the
+// image (time in host routines counts only beyond its first 10 seconds).
+// Zero bytes means no such budget.
 struct CallLimits {
-    uint64_t instructions = 20'000'000;
+    uint64_t codeBytes = 60'000'000;
     uint64_t microseconds = 2'000'000;
 };
 
 // The routine's 32-bit result (EAX); none when it faulted (unmapped memory,
 // an invalid instruction, a trap address without a routine), ran past its
-// instruction budget or time limit, or was asked for while another guest call
+// code budget or time limit, or was asked for while another guest call
 // is running on this thread.
 std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args, const CallLimits& limits);
 // The same under the process's default limits (the loader's entry point
