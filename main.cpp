@@ -44,16 +44,21 @@ int main(int argc, char** argv)
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);
     pelizo::installMessagePump();
-    pelizo::startupHooks().attachSkin = [&preparedSkin] {
-        const auto start = std::chrono::steady_clock::now();
-        const pelizo::skin::PreparedSkinResult prepared = preparedSkin.take();
+    // The look the skin gives is the application's before its window is
+    // built, so that every widget is polished once, in its final style,
+    // instead of once more when the created handler attaches the skin.
+    const auto applyStart = std::chrono::steady_clock::now();
+    const pelizo::skin::PreparedSkinResult prepared = preparedSkin.take();
+    if (prepared.output)
+        pelizo::applySkinOutput(*prepared.output);
+    const auto applied = std::chrono::steady_clock::now() - applyStart;
+    pelizo::startupHooks().attachSkin = [&prepared, applied] {
         pelizo::reportMicroseconds("loading the skin engine", prepared.loading);
         pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
-        if (prepared.output)
-            pelizo::applySkinOutput(*prepared.output);
         // Later skins, from the menu, apply as the engine commits them.
         pelizo::installSkinLook();
-        pelizo::reportDuration("applying the skin", start);
+        pelizo::reportMicroseconds("applying the skin",
+                                   std::chrono::duration_cast<std::chrono::microseconds>(applied));
     };
 
     pelizo::MainWindow window;
