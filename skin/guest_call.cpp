@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -100,8 +101,12 @@ private:
         if (uc_hook_add(engine.get(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&GuestCpu::onBlock), this, 1, 0)
             != UC_ERR_OK)
             return false;
+        // Zeroed pages from the system, not written: only the pages of the
+        // bitmap that guest code reaches ever become memory.
+        ranPages_.reset(static_cast<uint64_t*>(std::calloc(kPageWords, sizeof(uint64_t))));
+        if (!ranPages_)
+            return false;
         uc_ = std::move(engine);
-        ranPages_.assign(kPageWords, 0);
         return true;
     }
 
@@ -130,7 +135,7 @@ private:
                 || w->second.writable != have.writable) {
                 if (!flushed) {
                     uc_ctl(uc_.get(), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
-                    std::fill(ranPages_.begin(), ranPages_.end(), 0);
+                    std::memset(ranPages_.get(), 0, kPageWords * sizeof(uint64_t));
                 }
                 flushed = true;
                 uc_mem_unmap(uc_.get(), have.address, have.size);
@@ -252,7 +257,10 @@ private:
     }
 
     Engine uc_;
-    std::vector<uint64_t> ranPages_; // one bit for each 4 KB page below 4 GiB
+    struct FreeBitmap {
+        void operator()(uint64_t* words) const { std::free(words); }
+    };
+    std::unique_ptr<uint64_t[], FreeBitmap> ranPages_; // one bit for each 4 KB page below 4 GiB
     std::map<uint32_t, host_detail::GuestRegion> mapped_;
     uint64_t generation_ = 0;
     bool fault_ = false;
