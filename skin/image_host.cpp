@@ -390,22 +390,22 @@ private:
                 pieces.push_back(single(std::move(memory)));
             return pieces;
         }
+        // Fresh memory between and around the released pieces.
+        const auto mapGap = [&](uint64_t from, uint64_t to) {
+            LowMapping gap = LowMapping::at(from, to - from);
+            if (!gap)
+                return false;
+            pieces.push_back(single(std::move(gap)));
+            return true;
+        };
         uint64_t covered = base;
         for (auto it = first; it != last; ++it) {
-            if (it->first > covered) {
-                LowMapping gap = LowMapping::at(covered, it->first - covered);
-                if (!gap)
-                    return {};
-                pieces.push_back(single(std::move(gap)));
-            }
+            if (it->first > covered && !mapGap(covered, it->first))
+                return {};
             covered = std::max<uint64_t>(covered, uint64_t{it->first} + it->second.piece.memory.size());
         }
-        if (covered < end) {
-            LowMapping gap = LowMapping::at(covered, end - covered);
-            if (!gap)
-                return {};
-            pieces.push_back(single(std::move(gap)));
-        }
+        if (covered < end && !mapGap(covered, end))
+            return {};
         // Every gap is mapped: the released pieces are taken.
         for (auto it = first; it != last;) {
             parkedBytes_ -= it->second.piece.memory.size();
