@@ -31,6 +31,7 @@ namespace {
 // How long after a page's load ends, or a view goes, the engine's freed
 // memory is handed back: by then the old page's teardown is done.
 constexpr int kReleaseDelayMs = 1500;
+constexpr int kLargeBufferBytes = 256 * 1024;
 
 // Every frame reports its name once its document is ready.
 const char* const kFrameMarker = "pelizo-frame|";
@@ -180,6 +181,13 @@ void WebEngineLibrary::openInstaller()
 
 void WebEngineLibrary::startEngine(const BrowserSettings& settings)
 {
+    // The engine's browser side keeps its large buffers (frames, tiles) on
+    // this process's C heap. glibc raises its mmap threshold each time such a
+    // buffer is freed, so later ones land in the heap, where they stay: the
+    // process then swung by 50 MB from one episode to the next, and grew with
+    // every reopening of the player. A fixed threshold gives every buffer of
+    // this size or more a mapping of its own, returned when it is freed.
+    mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
     const std::int64_t handle = nextHandle_++;
     commandLines_[handle];
     if (handler_) {
