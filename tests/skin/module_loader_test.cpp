@@ -91,6 +91,8 @@ TEST_F(ModuleLoaderTest, LoadsAtPreferredAddressAndCallsInAndOut)
     // Faults and runaways end the call without a result, and the next call works.
     EXPECT_FALSE(callGuest(loader.procAddress("Probe_Fault"), {}).has_value());
     EXPECT_FALSE(callGuest(loader.procAddress("Probe_Loop"), {}, CallLimits{300'000, 2'000'000}).has_value());
+    // Without a code budget the time limit ends it.
+    EXPECT_FALSE(callGuest(loader.procAddress("Probe_Loop"), {}, CallLimits{0, 50'000}).has_value());
     EXPECT_FALSE(callGuest(0, {}).has_value());
     EXPECT_EQ(call(loader.procAddress("Probe_Add"), {1, 1}), 2u);
 
