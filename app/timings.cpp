@@ -39,12 +39,6 @@ void reportTiming(const char* milestone)
     std::fprintf(stderr, "pelizo timing: %s after %lld ms\n", milestone, static_cast<long long>(ms));
 }
 
-void reportDuration(const char* step, std::chrono::steady_clock::time_point start)
-{
-    reportMicroseconds(step, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now()
-                                                                                    - start));
-}
-
 void reportMicroseconds(const char* step, std::chrono::microseconds duration)
 {
     if (timingsEnabled())

@@ -8,8 +8,6 @@ namespace pelizo {
 
 void markProcessStart();
 void reportTiming(const char* milestone);
-// How long a step took since `start`, in microseconds.
-void reportDuration(const char* step, std::chrono::steady_clock::time_point start);
 // How long a step took, measured by the caller.
 void reportMicroseconds(const char* step, std::chrono::microseconds duration);
 bool timingsEnabled();

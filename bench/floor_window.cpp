@@ -95,7 +95,8 @@ int fetchAll(const std::string& configUrl, const std::string& listingUrl, std::v
     return received;
 }
 
-constexpr int kTileWidth = 100, kTileHeight = 140;
+// Pelizo's tiles.
+constexpr int kTileWidth = 100, kTileHeight = 130;
 
 QImage decodeAtTileSize(const std::string& body)
 {

@@ -196,26 +196,25 @@ def main():
     floor = [os.path.join(build, "bench", "pelizo-floor"), f"http://app.localhost:{port}/rz1.txt",
              f"http://tv.localhost:{port}/-----1.html"]
 
-    drawn_floor = [floor[0], "--drawn", *floor[1:]]
-    results = {name: [] for name in ["floor", "drawn", *programs]}
+    floors = {"floor": floor, "drawn": [floor[0], "--drawn", *floor[1:]]}
+    results = {name: [] for name in [*floors, *programs]}
     if not args.no_grid:
-        first_grids(args, env, programs, floor, drawn_floor, results)
+        first_grids(args, env, programs, floors, results)
     if not args.no_browse:
         browsing(args, env, programs, build)
     if not args.no_player:
         player(args, env, programs, build, scratch, results)
 
 
-def first_grids(args, env, programs, floor, drawn_floor, results):
+def first_grids(args, env, programs, floors, results):
     marker = "last poster of the first grid shown"
     print(f"First grid: {args.runs} interleaved runs each, medians")
     for run in range(args.runs):
-        order = ["floor", "drawn", *programs]
+        order = [*floors, *programs]
         order = order[run % len(order):] + order[:run % len(order)]
         for name in order:
-            if name in ("floor", "drawn"):
-                results[name].append(first_grid(floor if name == "floor" else drawn_floor, env,
-                                                 "floor: window shown"))
+            if name in floors:
+                results[name].append(first_grid(floors[name], env, "floor: window shown"))
             else:
                 results[name].append(first_grid(programs[name], env, marker))
     floor_wall = median(r[0] for r in results["floor"])

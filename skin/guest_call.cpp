@@ -163,9 +163,6 @@ private:
         return true;
     }
 
-    // The time limit counts the guest's own time, and host routines' time
-    // beyond kHostAllowance, so that an image calling a slow routine over
-    // and over still ends.
     // Pages that guest code ran from since their translations were last
     // dropped: only they can hold translations (a block is translated when
     // it is about to run), so memory handed out again loses translations
@@ -199,8 +196,11 @@ private:
         }
     }
 
-    // Reading the clock costs more than most blocks take to run, so it is
-    // read once every kBlocksPerClockRead blocks.
+    // The code budget counts the bytes of every block run. The time limit
+    // counts the guest's own time, and host routines' time beyond
+    // kHostAllowance, so that an image calling a slow routine over and over
+    // still ends; reading the clock costs more than most blocks take to run,
+    // so it is read once every kBlocksPerClockRead blocks.
     static constexpr uint64_t kBlocksPerClockRead = 4096;
 
     static void onBlock(uc_engine* uc, uint64_t address, uint32_t size, void* self)
