@@ -1,9 +1,10 @@
 // Process entry: global state, exit routine, the start-up steps, MainWindow
 // and the event loop. The application takes nothing on its command line.
 #include "app/app_state.h"
+#include "app/settings.h"
 #include "app/timings.h"
-#include "browser/binding.h"
-#include "browser/engine_module.h"
+#include "browser/binding/binding.h"
+#include "ui/engine_module.h"
 #include "skin/skin_data.h"
 #include "skin/prepared_skin.h"
 #include "ui/application.h"
@@ -27,6 +28,9 @@ struct ExitRoutine {
 int main(int argc, char** argv)
 {
     pelizo::markProcessStart();
+    // The environment is read here, once, before any thread but this one runs.
+    const pelizo::Settings settings = pelizo::settingsFromEnvironment();
+    pelizo::setTimingsEnabled(settings.timings);
     pelizo::createGlobalState();
     const ExitRoutine exitRoutine;
     // The engine loads, and attaches the default skin, on a thread of its own
@@ -36,7 +40,7 @@ int main(int argc, char** argv)
     pelizo::browser::installBrowserLibrary(
         std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates()));
     pelizo::browser::startBrowserBinding();
-    pelizo::installPlayerRoutines();
+    pelizo::installPlayerRoutines(settings.parsePrefix);
 
     QApplication app(argc, argv);
     pelizo::setUpApplication(app);
@@ -61,7 +65,7 @@ int main(int argc, char** argv)
                                    std::chrono::duration_cast<std::chrono::microseconds>(applied));
     };
 
-    pelizo::MainWindow window;
+    pelizo::MainWindow window(settings);
     window.show();
     if (!window.runCreatedHandler())
         return 0;

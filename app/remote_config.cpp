@@ -1,8 +1,8 @@
 #include "app/remote_config.h"
 
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/http_access.h"
-#include "net/text.h"
+#include "text/text.h"
 
 namespace pelizo {
 

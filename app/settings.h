@@ -1,9 +1,13 @@
 // The implementer's settings: catalogue hosts, the configuration file's
 // address, the built-in parse service and the download links. Compiled-in
 // defaults point at the bundled demo site on loopback; each one can be
-// overridden by its environment variable.
+// overridden by its environment variable. The environment is read once, at
+// start-up, and the value handed to whatever needs it.
 #pragma once
 
+#include "scrape/catalogue_hosts.h"
+
+#include <functional>
 #include <string>
 
 namespace pelizo {
@@ -17,12 +21,20 @@ struct Settings {
     std::string downloadUrl; // PELIZO_DOWNLOAD_URL, the download page
     std::string link1Url;    // PELIZO_LINK1_URL, target of the first download link
     std::string link2Url;    // PELIZO_LINK2_URL, target of the second download link
+    bool timings = false;    // PELIZO_TIMINGS=1: milestones printed to stderr
+
+    CatalogueHosts catalogueHosts() const { return {filmHost, seriesHost, searchHost}; }
 };
 
 // The port the demo site listens on when nothing else is said.
 constexpr int kDefaultDemoPort = 18080;
 
-// Reads the environment each time, so that a caller that changed it sees it.
-Settings currentSettings();
+// The compiled-in defaults, each replaced by `lookup(variable)` when that
+// answers a non-empty text.
+Settings settingsFrom(const std::function<std::string(const char* variable)>& lookup);
+
+// The settings as the process's environment gives them. The one place that
+// reads it; call it before any worker starts.
+Settings settingsFromEnvironment();
 
 } // namespace pelizo

@@ -1,9 +1,8 @@
 #include "app/timings.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <sys/resource.h>
 
@@ -12,6 +11,7 @@ namespace {
 
 std::chrono::steady_clock::time_point gEpisodeChosen;
 bool gEpisodePending = false;
+std::atomic<bool> gEnabled{false};
 
 std::chrono::steady_clock::time_point& processStart()
 {
@@ -23,11 +23,9 @@ std::chrono::steady_clock::time_point& processStart()
 
 void markProcessStart() { processStart() = std::chrono::steady_clock::now(); }
 
-bool timingsEnabled()
-{
-    const char* value = std::getenv("PELIZO_TIMINGS");
-    return value && std::strcmp(value, "1") == 0;
-}
+void setTimingsEnabled(bool enabled) { gEnabled = enabled; }
+
+bool timingsEnabled() { return gEnabled; }
 
 void reportTiming(const char* milestone)
 {

@@ -1,4 +1,4 @@
-// With PELIZO_TIMINGS=1 the application prints, to stderr, how many
+// When enabled (PELIZO_TIMINGS=1) the application prints, to stderr, how many
 // milliseconds after process start a few milestones were reached.
 #pragma once
 
@@ -10,6 +10,8 @@ void markProcessStart();
 void reportTiming(const char* milestone);
 // How long a step took, measured by the caller.
 void reportMicroseconds(const char* step, std::chrono::microseconds duration);
+// Off until the settings turn it on.
+void setTimingsEnabled(bool enabled);
 bool timingsEnabled();
 
 // The episode double-click; the next reportSinceEpisodeChosen prints the

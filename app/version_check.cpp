@@ -1,7 +1,7 @@
 #include "app/version_check.h"
 
 #include "net/inet_access.h"
-#include "net/text.h"
+#include "text/text.h"
 
 namespace pelizo {
 

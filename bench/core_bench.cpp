@@ -2,8 +2,8 @@
 // loopback server beside plain libcurl on the same server.
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
-#include "net/regex_object.h"
-#include "net/text.h"
+#include "text/regex_object.h"
+#include "text/text.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -3,7 +3,7 @@
 // times should grow with their size and no faster.
 #include "demo/catalogue.h"
 #include "demo/catalogue_pages.h"
-#include "net/text.h"
+#include "text/text.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"

@@ -2,9 +2,9 @@
 // sections, relocations, imports, the entry point under the emulator) and
 // one attach of a skin through its export.
 #include "skin/engine_image.h"
-#include "skin/guest_call.h"
-#include "skin/host_kernel.h"
-#include "skin/module_loader.h"
+#include "pe/guest_call.h"
+#include "pe/host_kernel.h"
+#include "pe/module_loader.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_host.h"

@@ -3,15 +3,17 @@
 // 1 empty result, 2 bad arguments.
 #pragma once
 
+#include "app/settings.h"
+
 #include <string>
 #include <vector>
 
 namespace pelizo::cli {
 
-int listingCommand(const std::vector<std::string>& args);
-int searchCommand(const std::vector<std::string>& args);
-int filmCommand(const std::vector<std::string>& args);
-int seriesCommand(const std::vector<std::string>& args);
+int listingCommand(const Settings& settings, const std::vector<std::string>& args);
+int searchCommand(const Settings& settings, const std::vector<std::string>& args);
+int filmCommand(const Settings& settings, const std::vector<std::string>& args);
+int seriesCommand(const Settings& settings, const std::vector<std::string>& args);
 
 // pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]:
 // its arguments as given (UTF-8; export names are bytes); 0 loaded,

@@ -2,9 +2,9 @@
 // and host, for whoever builds or debugs an engine image.
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "skin/guest_call.h"
-#include "skin/module_loader.h"
-#include "skin/pe_layout.h"
+#include "pe/guest_call.h"
+#include "pe/module_loader.h"
+#include "pe/pe_layout.h"
 #include "skin/skin_host.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "cli/json.h"
 
-#include "net/codepage.h"
+#include "text/codepage.h"
 
 namespace pelizo::cli {
 

@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/http_access.h"
 
 #include <cstdio>
@@ -48,7 +48,7 @@ void writeAsUtf8(std::string_view text)
     }
 }
 
-int fetchCommand(const std::vector<std::string>& args)
+int fetchCommand(const Settings&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return kBadArguments;
@@ -67,11 +67,11 @@ int fetchCommand(const std::vector<std::string>& args)
     return body.empty() ? kEmpty : kFound;
 }
 
-int configCommand(const std::vector<std::string>& args)
+int configCommand(const Settings& settings, const std::vector<std::string>& args)
 {
     if (args.size() > 1)
         return kBadArguments;
-    const std::string address = args.empty() ? currentSettings().configUrl : args[0];
+    const std::string address = args.empty() ? settings.configUrl : args[0];
     std::string version;
     std::vector<std::string> interfaces;
     const int count = fetchRemoteConfig(address, version, interfaces);
@@ -86,7 +86,7 @@ int configCommand(const std::vector<std::string>& args)
 
 int run(int argc, char** argv)
 {
-    const std::map<std::string, int (*)(const std::vector<std::string>&)> commands = {
+    const std::map<std::string, int (*)(const Settings&, const std::vector<std::string>&)> commands = {
         {"fetch", fetchCommand},   {"config", configCommand}, {"listing", listingCommand},
         {"search", searchCommand}, {"film", filmCommand},     {"series", seriesCommand},
     };
@@ -105,7 +105,7 @@ int run(int argc, char** argv)
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i)
         args.push_back(utf8ToGbk(argv[i]));
-    const int code = commands.at(argv[1])(args);
+    const int code = commands.at(argv[1])(settingsFromEnvironment(), args);
     if (code == kBadArguments)
         std::cerr << kUsage;
     return code;

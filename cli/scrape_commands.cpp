@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/json.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"
@@ -49,7 +49,7 @@ std::string texts(const std::vector<std::string>& values)
 
 } // namespace
 
-int listingCommand(const std::vector<std::string>& args)
+int listingCommand(const Settings& settings, const std::vector<std::string>& args)
 {
     int category = 0;
     int page = 1;
@@ -77,7 +77,7 @@ int listingCommand(const std::vector<std::string>& args)
         return kBadArguments;
     std::vector<ListingItem> items;
     std::string reason;
-    const int pageCount = fetchListingPage(category, type, year, page, items, reason);
+    const int pageCount = fetchListingPage(settings.catalogueHosts(), category, type, year, page, items, reason);
     printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& item : items)
@@ -88,13 +88,13 @@ int listingCommand(const std::vector<std::string>& args)
     return items.empty() ? kEmpty : kFound;
 }
 
-int searchCommand(const std::vector<std::string>& args)
+int searchCommand(const Settings& settings, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return kBadArguments;
     std::vector<SearchResult> results;
     std::string reason;
-    searchTitles(args[0], results, reason);
+    searchTitles(settings.catalogueHosts(), args[0], results, reason);
     printReason(reason);
     std::vector<std::string> encoded;
     for (const auto& r : results)
@@ -106,7 +106,7 @@ int searchCommand(const std::vector<std::string>& args)
     return results.empty() ? kEmpty : kFound;
 }
 
-int filmCommand(const std::vector<std::string>& args)
+int filmCommand(const Settings&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return kBadArguments;
@@ -131,7 +131,7 @@ int filmCommand(const std::vector<std::string>& args)
     return printDetail(found, detail, encoded);
 }
 
-int seriesCommand(const std::vector<std::string>& args)
+int seriesCommand(const Settings&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return kBadArguments;

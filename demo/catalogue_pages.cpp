@@ -1,6 +1,6 @@
 #include "demo/catalogue_pages.h"
 
-#include "net/text.h"
+#include "text/text.h"
 #include "scrape/listing_filters.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "demo/media.h"
 #include "demo/parse_pages.h"
 #include "demo/png_image.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 // PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
 // and PELIZO_DEMO_SLOW_MS.
 #include "demo/demo_site.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The code-page conversions: both fixed directions, arbitrary charset pairs
 // through iconv, and convertCharset with its defaults and start position.
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/inet_access.h"
 
 #include "input_reader.h"

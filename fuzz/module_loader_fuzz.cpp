@@ -4,10 +4,10 @@
 // crash, a hang or a bad read is a fault. An image that loads also has its
 // exports looked up, by name and by ordinal, and is unloaded again, so that
 // no image memory is left over for the next input.
-#include "skin/guest_call.h"
-#include "skin/host_kernel.h"
-#include "skin/module_loader.h"
-#include "skin/pe_layout.h"
+#include "pe/guest_call.h"
+#include "pe/host_kernel.h"
+#include "pe/module_loader.h"
+#include "pe/pe_layout.h"
 #include "skin/skin_host.h"
 
 #include <cstdint>

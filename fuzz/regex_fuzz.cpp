@@ -1,6 +1,6 @@
 // RegexObject: pattern, subject and replacement all from the input, every
 // flag combination, and every read-back the scrapers use.
-#include "net/regex_object.h"
+#include "text/regex_object.h"
 
 #include "input_reader.h"
 #include "walk_budget.h"

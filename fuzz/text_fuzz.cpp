@@ -2,7 +2,7 @@
 // positions and counts. Beyond memory safety it checks what every caller
 // relies on: a position is -1 or lies inside the text, a cut-out piece is
 // never longer than what it was cut from.
-#include "net/text.h"
+#include "text/text.h"
 
 #include "input_reader.h"
 

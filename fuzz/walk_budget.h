@@ -8,7 +8,7 @@
 // stays, so what the scrapers do on a well-formed page is unchanged.
 #pragma once
 
-#include "net/regex_object.h"
+#include "text/regex_object.h"
 
 namespace pelizo::fuzzing {
 

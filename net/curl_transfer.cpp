@@ -1,6 +1,6 @@
 #include "net/curl_transfer.h"
 
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/transport_seam_session.h"
 

@@ -1,6 +1,6 @@
 #include "net/header_lines.h"
 
-#include "net/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -1,10 +1,10 @@
 #include "net/inet_access.h"
 
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/curl_transfer.h"
 #include "net/header_lines.h"
 #include "net/http_access.h"
-#include "net/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "scrape/detail_lines.h"
 
-#include "net/regex_object.h"
-#include "net/text.h"
+#include "text/regex_object.h"
+#include "text/text.h"
 
 namespace pelizo {
 

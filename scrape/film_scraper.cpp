@@ -1,8 +1,8 @@
 #include "scrape/film_scraper.h"
 
 #include "net/http_access.h"
-#include "net/regex_object.h"
-#include "net/text.h"
+#include "text/regex_object.h"
+#include "text/text.h"
 #include "scrape/detail_lines.h"
 #include "scrape/scrape_reason.h"
 

@@ -1,9 +1,8 @@
 #include "scrape/listing_scraper.h"
 
-#include "app/settings.h"
 #include "net/http_access.h"
-#include "net/regex_object.h"
-#include "net/text.h"
+#include "text/regex_object.h"
+#include "text/text.h"
 #include "scrape/scrape_reason.h"
 
 #include <cstdlib>
@@ -22,21 +21,21 @@ int leadingNumber(const std::string& text)
 
 } // namespace
 
-std::string listingPageAddress(int category, const std::string& typeCode, const std::string& yearCode, int page)
+std::string listingPageAddress(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                               const std::string& yearCode, int page)
 {
-    const Settings settings = currentSettings();
     const std::string number = std::to_string(page);
     if (category == 1)
-        return "http://" + settings.filmHost + "/list/" + typeCode + "----" + yearCode + "---" + number + ".html";
+        return "http://" + hosts.filmHost + "/list/" + typeCode + "----" + yearCode + "---" + number + ".html";
     if (category == 2)
-        return "http://" + settings.seriesHost + "/" + typeCode + "---" + yearCode + "--" + number + ".html";
+        return "http://" + hosts.seriesHost + "/" + typeCode + "---" + yearCode + "--" + number + ".html";
     return {};
 }
 
-int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items, std::string& reason)
+int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                     const std::string& yearCode, int page, std::vector<ListingItem>& items, std::string& reason)
 {
-    return parseListingPage(HttpAccess(listingPageAddress(category, typeCode, yearCode, page)), items, reason);
+    return parseListingPage(HttpAccess(listingPageAddress(hosts, category, typeCode, yearCode, page)), items, reason);
 }
 
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason)
@@ -66,11 +65,11 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items, s
     return n == 0 ? 0 : pageCount;
 }
 
-int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items)
+int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                     const std::string& yearCode, int page, std::vector<ListingItem>& items)
 {
     std::string reason;
-    return fetchListingPage(category, typeCode, yearCode, page, items, reason);
+    return fetchListingPage(hosts, category, typeCode, yearCode, page, items, reason);
 }
 
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items)

@@ -1,6 +1,8 @@
 // The catalogue's paged listings of films and series.
 #pragma once
 
+#include "scrape/catalogue_hosts.h"
+
 #include <string>
 #include <vector>
 
@@ -14,16 +16,16 @@ struct ListingItem {
 
 // Address of one listing page: category 1 films, 2 series; empty codes mean
 // "all". Empty for any other category.
-std::string listingPageAddress(int category, const std::string& typeCode, const std::string& yearCode, int page);
+std::string listingPageAddress(const CatalogueHosts& hosts, int category, const std::string& typeCode, const std::string& yearCode, int page);
 
 // Fetches one listing page and replaces `items` with its entries. Returns the
 // number of listing pages, or 0 when the page yielded no entry. The forms
 // with `reason` empty it, or set it to hostilePageReason() when the page was
 // refused as hostile (no entries then).
-int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items);
-int fetchListingPage(int category, const std::string& typeCode, const std::string& yearCode, int page,
-                     std::vector<ListingItem>& items, std::string& reason);
+int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                     const std::string& yearCode, int page, std::vector<ListingItem>& items);
+int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                     const std::string& yearCode, int page, std::vector<ListingItem>& items, std::string& reason);
 
 // The same over page text already fetched.
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items);

@@ -1,21 +1,21 @@
 #include "scrape/search_scraper.h"
 
-#include "app/settings.h"
 #include "net/http_access.h"
-#include "net/regex_object.h"
-#include "net/text.h"
+#include "text/regex_object.h"
+#include "text/text.h"
 #include "scrape/scrape_reason.h"
 
 namespace pelizo {
 
-std::string searchAddress(const std::string& keyword)
+std::string searchAddress(const CatalogueHosts& hosts, const std::string& keyword)
 {
-    return "http://" + currentSettings().searchHost + "/search_" + keyword + "_" + "" + "/?" + "0";
+    return "http://" + hosts.searchHost + "/search_" + keyword + "_" + "" + "/?" + "0";
 }
 
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string& reason)
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
+                  std::string& reason)
 {
-    parseSearchPage(HttpAccess(searchAddress(keyword)), results, reason);
+    parseSearchPage(HttpAccess(searchAddress(hosts, keyword)), results, reason);
 }
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)
@@ -42,10 +42,10 @@ void parseSearchPage(const std::string& page, std::vector<SearchResult>& results
     }
 }
 
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results)
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results)
 {
     std::string reason;
-    searchTitles(keyword, results, reason);
+    searchTitles(hosts, keyword, results, reason);
 }
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results)

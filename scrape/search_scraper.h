@@ -1,6 +1,8 @@
 // The catalogue's search page.
 #pragma once
 
+#include "scrape/catalogue_hosts.h"
+
 #include <string>
 #include <vector>
 
@@ -15,13 +17,14 @@ struct SearchResult {
 
 // The search address for an already trimmed keyword: empty category slot,
 // page 0, the keyword inserted unchanged.
-std::string searchAddress(const std::string& keyword);
+std::string searchAddress(const CatalogueHosts& hosts, const std::string& keyword);
 
 // Replaces `results` with the hits the site lists before its first
 // advertisement. The forms with `reason` empty it, or set it to
 // hostilePageReason() when the page was refused as hostile (no hits then).
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results);
-void searchTitles(const std::string& keyword, std::vector<SearchResult>& results, std::string& reason);
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results);
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
+                  std::string& reason);
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results);
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason);

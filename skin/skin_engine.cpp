@@ -1,8 +1,8 @@
 #include "skin/skin_engine.h"
 
 #include "skin/engine_image.h"
-#include "skin/guest_call.h"
-#include "skin/host_kernel.h"
+#include "pe/guest_call.h"
+#include "pe/host_kernel.h"
 #include "skin/skin_host.h"
 
 #include <string>

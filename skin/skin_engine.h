@@ -3,7 +3,7 @@
 // call the program makes into it, "SkinH_AttachRes".
 #pragma once
 
-#include "skin/module_loader.h"
+#include "pe/module_loader.h"
 
 #include <cstdint>
 #include <span>

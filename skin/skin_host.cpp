@@ -1,6 +1,6 @@
 #include "skin/skin_host.h"
 
-#include "skin/image_host.h"
+#include "pe/image_host.h"
 
 #include <mutex>
 

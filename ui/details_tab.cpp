@@ -2,9 +2,9 @@
 // source-chosen routine that builds the episode list.
 #include "app/app_state.h"
 #include "net/download.h"
-#include "qtbridge/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/controls.h"
-#include "ui/detail_texts.h"
+#include "scrape/detail_texts.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"

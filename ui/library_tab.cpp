@@ -4,7 +4,7 @@
 #include "app/task_pool.h"
 #include "app/timings.h"
 #include "net/download_many.h"
-#include "qtbridge/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -166,6 +166,7 @@ void MainWindow::loadListingPage()
     const std::string year = state.yearCode;
     const int page = state.currentPage;
     const QSize tileSize = tiles_.front()->size();
+    const CatalogueHosts hosts = settings_.catalogueHosts();
 
     // A later loader supersedes this one: its results are dropped and it
     // stops downloading.
@@ -173,10 +174,10 @@ void MainWindow::loadListingPage()
     const unsigned generation = ++*generations;
     QPointer<MainWindow> self(this);
     const auto current = [self, generations, generation] { return self && generations->load() == generation; };
-    startWorker([self, generations, generation, current, category, type, year, page, tileSize] {
+    startWorker([self, generations, generation, current, hosts, category, type, year, page, tileSize] {
         const auto superseded = [generations, generation] { return generations->load() != generation; };
         std::vector<ListingItem> items;
-        const int count = fetchListingPage(category, type, year, page, items);
+        const int count = fetchListingPage(hosts, category, type, year, page, items);
         std::vector<std::string> detailUrls;
         std::vector<std::string> posterUrls;
         for (const ListingItem& item : items) {

@@ -2,10 +2,9 @@
 
 #include "app/app_state.h"
 #include "app/remote_config.h"
-#include "app/settings.h"
 #include "app/timings.h"
-#include "qtbridge/qt_text.h"
-#include "skin/row_height.h"
+#include "ui/qt_text.h"
+#include "ui/row_height.h"
 #include "ui/controls.h"
 #include "ui/button_art.h"
 #include "ui/picture_box.h"
@@ -62,7 +61,7 @@ PictureButton* stripButton(QWidget* parent, const char* name, const QRect& place
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings))
 {
     setObjectName("MainWindow");
     setWindowTitle(QStringLiteral("全网Pelizo"));
@@ -196,7 +195,7 @@ bool MainWindow::runCreatedHandler()
     fitTabBar(873); // the skin may have changed the tab bar's height
     setListRowHeight(episodeList_, 20);
 
-    const std::string configUrl = currentSettings().configUrl;
+    const std::string configUrl = settings_.configUrl;
     struct Config {
         std::string version;
         std::vector<std::string> interfaces;

@@ -5,6 +5,7 @@
 // handlers of each page live in a source file of their own.
 #pragma once
 
+#include "app/settings.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_filters.h"
 #include "scrape/listing_scraper.h"
@@ -46,7 +47,7 @@ StartupHooks& startupHooks();
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Settings settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The created handler: runs once the window exists, before the event
@@ -118,6 +119,8 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+    const Settings settings_;
 
     // title strip
     QLabel* strip_ = nullptr;

@@ -1,9 +1,8 @@
 #include "ui/player_events.h"
 
 #include "app/app_state.h"
-#include "app/settings.h"
-#include "browser/binding.h"
-#include "browser/window_handles.h"
+#include "browser/binding/binding.h"
+#include "ui/window_handles.h"
 #include "ui/player_window.h"
 #include "ui/ui_thread.h"
 
@@ -60,7 +59,7 @@ int onNewWindow(browser::Browser& browser, const std::string& target)
     return 1; // no second window: the pop-up shows in the player's own browser
 }
 
-int onFrameEvent(browser::BrowserFrame& frame)
+int onFrameEvent(browser::BrowserFrame& frame, const std::string& parsePrefix)
 {
     AppState& state = appState();
     const std::string name = frame.GetName();
@@ -74,14 +73,17 @@ int onFrameEvent(browser::BrowserFrame& frame)
     }
     const browser::Browser live = browser::browserFromWindow(state.browserWindowHandle);
     const browser::BrowserFrame main = live.GetMainFrame();
-    main.LoadURL(currentSettings().parsePrefix + popup);
+    main.LoadURL(parsePrefix + popup);
     state.fallbackUsed = true;
     return 1;
 }
 
-void installPlayerRoutines()
+void installPlayerRoutines(const std::string& parsePrefix)
 {
-    browser::browserEvents().setPlayerRoutines({onNewWindow, onBrowserCreated, onFrameEvent, onLoadProgress, onLoadEnd});
+    browser::browserEvents().setPlayerRoutines(
+        {onNewWindow, onBrowserCreated,
+         [parsePrefix](browser::BrowserFrame& frame) { return onFrameEvent(frame, parsePrefix); }, onLoadProgress,
+         onLoadEnd});
 }
 
 } // namespace pelizo

@@ -4,7 +4,7 @@
 // player window shows.
 #pragma once
 
-#include "browser/binding.h"
+#include "browser/binding/binding.h"
 
 #include <string>
 
@@ -12,11 +12,12 @@ namespace pelizo {
 
 void onBrowserCreated(browser::Browser& browser);
 int onNewWindow(browser::Browser& browser, const std::string& target);
-int onFrameEvent(browser::BrowserFrame& frame);
+int onFrameEvent(browser::BrowserFrame& frame, const std::string& parsePrefix);
 void onLoadProgress(browser::Browser& browser, int progress);
 void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error);
 
-// Hands these routines to the binding's event handler.
-void installPlayerRoutines();
+// Hands these routines to the binding's event handler; `parsePrefix` is the
+// built-in parse service of the one fallback.
+void installPlayerRoutines(const std::string& parsePrefix);
 
 } // namespace pelizo

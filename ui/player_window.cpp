@@ -2,9 +2,9 @@
 
 #include "app/app_state.h"
 #include "app/timings.h"
-#include "browser/binding.h"
-#include "browser/window_handles.h"
-#include "qtbridge/qt_text.h"
+#include "browser/binding/binding.h"
+#include "ui/window_handles.h"
+#include "ui/qt_text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/episode_panel.h"

@@ -2,7 +2,7 @@
 // chosen line (a parse interface), with previous/next and the episode panel.
 #pragma once
 
-#include "browser/binding.h"
+#include "browser/binding/binding.h"
 
 #include <QPointer>
 #include <QWidget>

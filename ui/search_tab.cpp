@@ -1,8 +1,8 @@
 // The search tab and the quick search of the library tab's header row.
 #include "app/app_state.h"
 #include "net/download.h"
-#include "net/text.h"
-#include "qtbridge/qt_text.h"
+#include "text/text.h"
+#include "ui/qt_text.h"
 #include "scrape/search_scraper.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
@@ -63,9 +63,9 @@ void MainWindow::runSearch(QLineEdit* box)
     const std::string keyword = trimBlanks(fromQt(text));
     searchButton_->setEnabled(false);
     quickSearchButton_->setEnabled(false);
-    const std::vector<SearchResult> results = runWhileRepainting<std::vector<SearchResult>>([keyword] {
+    const std::vector<SearchResult> results = runWhileRepainting<std::vector<SearchResult>>([hosts = settings_.catalogueHosts(), keyword] {
         std::vector<SearchResult> found;
-        searchTitles(keyword, found);
+        searchTitles(hosts, keyword, found);
         return found;
     });
     searchButton_->setEnabled(true);

@@ -1,8 +1,7 @@
 // The settings page: versions and download links; and the version check.
 #include "app/app_state.h"
-#include "app/settings.h"
 #include "app/version_check.h"
-#include "qtbridge/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/platform.h"
@@ -43,17 +42,17 @@ void MainWindow::buildSettingsPage(QWidget* page)
     versionStatusLabel_ = transparentLabel(page, "标签_版本刷新", {145, 56, 215, 20},
                                            QStringLiteral("你使用的是最新版本，无需更新。"));
     transparentLabel(page, "透明标签6", {23, 139, 88, 16}, QStringLiteral("软件下载"));
-    const Settings settings = currentSettings();
-    hyperlink(page, "C1", {56, 176, 55, 24}, QStringLiteral("百度云"), settings.link1Url);
-    hyperlink(page, "C2", {121, 176, 54, 24}, QStringLiteral("蓝奏"), settings.link2Url);
+    hyperlink(page, "C1", {56, 176, 55, 24}, QStringLiteral("百度云"), settings_.link1Url);
+    hyperlink(page, "C2", {121, 176, 54, 24}, QStringLiteral("蓝奏"), settings_.link2Url);
 }
 
 void MainWindow::runVersionCheck()
 {
     const std::string latest = appState().latestVersion;
-    const std::string configUrl = currentSettings().configUrl;
+    const std::string configUrl = settings_.configUrl;
+    const std::string downloadUrl = settings_.downloadUrl;
     QPointer<MainWindow> self(this);
-    startWorker([self, latest, configUrl] {
+    startWorker([self, latest, configUrl, downloadUrl] {
         if (versionDiffers(latest)) {
             postToUi([self] {
                 if (!self)
@@ -63,10 +62,10 @@ void MainWindow::runVersionCheck()
             });
             // The update window's own two fetches, off the user-interface thread.
             const UpdateInfo info = fetchUpdateInfo(configUrl);
-            postToUi([self, info] {
+            postToUi([self, info, downloadUrl] {
                 if (!self)
                     return;
-                auto* window = new UpdateWindow(info.notes, info.number);
+                auto* window = new UpdateWindow(info.notes, info.number, downloadUrl);
                 window->setAttribute(Qt::WA_DeleteOnClose);
                 window->show();
             });

@@ -1,6 +1,6 @@
 #include "ui/ui_thread.h"
 
-#include "net/text.h"
+#include "text/text.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,6 @@
 #include "ui/update_window.h"
 
-#include "app/settings.h"
-#include "qtbridge/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/platform.h"
@@ -12,7 +11,8 @@
 #include <QPushButton>
 
 namespace pelizo {
-UpdateWindow::UpdateWindow(const std::string& notes, const std::string& number)
+UpdateWindow::UpdateWindow(const std::string& notes, const std::string& number, std::string downloadUrl)
+    : downloadUrl_(std::move(downloadUrl))
 {
     setObjectName("UpdateWindow");
     setWindowTitle(QStringLiteral("骚年，软件有新版啦"));
@@ -36,7 +36,7 @@ UpdateWindow::UpdateWindow(const std::string& notes, const std::string& number)
 
 void UpdateWindow::onDownload()
 {
-    openInBrowser(QString::fromStdString(currentSettings().downloadUrl));
+    openInBrowser(QString::fromStdString(downloadUrl_));
     leave();
 }
 

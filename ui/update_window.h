@@ -11,7 +11,8 @@ class UpdateWindow : public QWidget {
     Q_OBJECT
 public:
     // `notes` and `number` in code page 936, as read from the configuration file.
-    UpdateWindow(const std::string& notes, const std::string& number);
+    // `downloadUrl`: the page 下载新版 opens.
+    UpdateWindow(const std::string& notes, const std::string& number, std::string downloadUrl);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -19,6 +20,7 @@ protected:
 private:
     void onDownload();
     void leave();
+    std::string downloadUrl_;
     bool left_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "app/remote_config.h"
 #include "demo/loopback_server.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 

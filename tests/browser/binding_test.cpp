@@ -1,6 +1,6 @@
 // The binding's protocol with the browser library, against a recording fake.
-#include "browser/binding.h"
-#include "browser/registry.h"
+#include "browser/binding/binding.h"
+#include "browser/binding/registry.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

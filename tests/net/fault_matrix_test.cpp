@@ -4,7 +4,7 @@
 // The rows run side by side, so the whole table takes about as long as its
 // slowest row.
 #include "demo/loopback_server.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/download.h"
 #include "net/http_access.h"
 #include "net/inet_access.h"

@@ -1,9 +1,9 @@
 #include "demo/loopback_server.h"
 #include "settable_answer.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/http_access.h"
-#include "net/text.h"
+#include "text/text.h"
 #include "scrape/search_scraper.h"
 
 #include <cstdlib>
@@ -420,12 +420,8 @@ TEST_F(HttpAccessTest, AddressTravelsAsPercentEncodedUtf8)
 
     // A search keyword with such characters reaches the server as a valid
     // request line.
-    const char* previous = std::getenv("PELIZO_SEARCH_HOST");
-    const std::string saved = previous ? previous : "";
-    setenv("PELIZO_SEARCH_HOST", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
     std::vector<SearchResult> results;
-    searchTitles("a b\"<c>|{d}", results);
-    previous ? setenv("PELIZO_SEARCH_HOST", saved.c_str(), 1) : unsetenv("PELIZO_SEARCH_HOST");
+    searchTitles({"", "", "127.0.0.1:" + std::to_string(server.port())}, "a b\"<c>|{d}", results);
     const auto request = server.requests().back();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/search_a%20b%22%3Cc%3E%7C%7Bd%7D_/?0");

@@ -1,6 +1,6 @@
 #include "demo/loopback_server.h"
 #include "settable_answer.h"
-#include "net/codepage.h"
+#include "text/codepage.h"
 #include "net/inet_access.h"
 
 #include <gtest/gtest.h>

@@ -21,9 +21,7 @@ protected:
     {
         site = new demo::DemoSite();
         ASSERT_TRUE(site->start());
-        setenv("PELIZO_FILM_HOST", site->host("dianying").c_str(), 1);
-        setenv("PELIZO_SERIES_HOST", site->host("tv").c_str(), 1);
-        setenv("PELIZO_SEARCH_HOST", site->host("so").c_str(), 1);
+        hosts = {site->host("dianying"), site->host("tv"), site->host("so")};
     }
     static void TearDownTestSuite()
     {
@@ -31,9 +29,11 @@ protected:
         site = nullptr;
     }
     static demo::DemoSite* site;
+    static CatalogueHosts hosts;
 };
 
 demo::DemoSite* DemoCatalogueTest::site = nullptr;
+CatalogueHosts DemoCatalogueTest::hosts;
 
 } // namespace
 
@@ -48,10 +48,10 @@ TEST_F(DemoCatalogueTest, EveryFilterListsItsTitlesWithTheRightPageCount)
                 const int pages = static_cast<int>((expected.size() + 34) / 35);
                 std::vector<ListingItem> items;
                 const std::string where = std::to_string(category) + "/" + type.code + "/" + year.code;
-                EXPECT_EQ(fetchListingPage(category, type.code, year.code, pages == 0 ? 1 : pages, items), pages) << where;
+                EXPECT_EQ(fetchListingPage(hosts, category, type.code, year.code, pages == 0 ? 1 : pages, items), pages) << where;
                 EXPECT_EQ(items.size(), expected.empty() ? 0 : expected.size() - 35 * (pages - 1)) << where;
                 if (pages > 1) {
-                    EXPECT_EQ(fetchListingPage(category, type.code, year.code, 1, items), pages) << where;
+                    EXPECT_EQ(fetchListingPage(hosts, category, type.code, year.code, 1, items), pages) << where;
                     ASSERT_EQ(items.size(), 35u) << where;
                     EXPECT_EQ(items[0].title, expected[0]->name) << where;
                     EXPECT_EQ(items[0].detailUrl.rfind(series ? "http://t" : "http://d", 0), 0u) << where;
@@ -59,29 +59,29 @@ TEST_F(DemoCatalogueTest, EveryFilterListsItsTitlesWithTheRightPageCount)
             }
     }
     std::vector<ListingItem> items;
-    EXPECT_EQ(fetchListingPage(1, "", "", 1, items), 5);
-    EXPECT_EQ(fetchListingPage(2, "", "", 1, items), 3);
-    EXPECT_EQ(fetchListingPage(2, "", "", 4, items), 0);
+    EXPECT_EQ(fetchListingPage(hosts, 1, "", "", 1, items), 5);
+    EXPECT_EQ(fetchListingPage(hosts, 2, "", "", 1, items), 3);
+    EXPECT_EQ(fetchListingPage(hosts, 2, "", "", 4, items), 0);
     EXPECT_TRUE(items.empty());
 }
 
 TEST_F(DemoCatalogueTest, ChineseKeywordsFindTitles)
 {
     std::vector<SearchResult> results;
-    searchTitles("长安", results);
+    searchTitles(hosts, "长安", results);
     ASSERT_EQ(results.size(), 5u); // the rest stand after the advertisement
     for (const auto& r : results)
         EXPECT_NE(r.title.find("长安"), std::string::npos);
     EXPECT_EQ(results[0].kind, "电影");
 
-    searchTitles("故园之恋", results);
+    searchTitles(hosts, "故园之恋", results);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].kind, "电视剧");
     EXPECT_EQ(results[0].detailUrl.rfind("http://t", 0), 0u);
 
-    searchTitles("", results);
+    searchTitles(hosts, "", results);
     EXPECT_TRUE(results.empty());
-    searchTitles("没有这个片名", results);
+    searchTitles(hosts, "没有这个片名", results);
     EXPECT_TRUE(results.empty());
 }
 

@@ -78,18 +78,15 @@ TEST(ListingScraper, PageCountAndSectionRules)
 
 TEST(ListingScraper, Addresses)
 {
-    setenv("PELIZO_FILM_HOST", "dy.example:81", 1);
-    setenv("PELIZO_SERIES_HOST", "tv.example", 1);
-    EXPECT_EQ(listingPageAddress(1, "", "", 1), "http://dy.example:81/list/-------1.html");
-    EXPECT_EQ(listingPageAddress(1, "xiju", "2017", 12), "http://dy.example:81/list/xiju----2017---12.html");
-    EXPECT_EQ(listingPageAddress(2, "yanqing", "20102000", 2), "http://tv.example/yanqing---20102000--2.html");
-    EXPECT_EQ(listingPageAddress(2, "", "", 1), "http://tv.example/-----1.html");
-    EXPECT_EQ(listingPageAddress(3, "", "", 1), "");
-    unsetenv("PELIZO_FILM_HOST");
-    unsetenv("PELIZO_SERIES_HOST");
+    const CatalogueHosts hosts{"dy.example:81", "tv.example", ""};
+    EXPECT_EQ(listingPageAddress(hosts, 1, "", "", 1), "http://dy.example:81/list/-------1.html");
+    EXPECT_EQ(listingPageAddress(hosts, 1, "xiju", "2017", 12), "http://dy.example:81/list/xiju----2017---12.html");
+    EXPECT_EQ(listingPageAddress(hosts, 2, "yanqing", "20102000", 2), "http://tv.example/yanqing---20102000--2.html");
+    EXPECT_EQ(listingPageAddress(hosts, 2, "", "", 1), "http://tv.example/-----1.html");
+    EXPECT_EQ(listingPageAddress(hosts, 3, "", "", 1), "");
 
     std::vector<ListingItem> items(2);
-    EXPECT_EQ(fetchListingPage(3, "", "", 1, items), 0);
+    EXPECT_EQ(fetchListingPage(hosts, 3, "", "", 1, items), 0);
     EXPECT_TRUE(items.empty());
 }
 
@@ -129,10 +126,9 @@ TEST(SearchScraper, HitsBeforeTheFirstAdvertisement)
 
 TEST(SearchScraper, AddressKeepsTheKeywordUnchanged)
 {
-    setenv("PELIZO_SEARCH_HOST", "so.example:82", 1);
-    EXPECT_EQ(searchAddress("长安"), "http://so.example:82/search_长安_/?0");
-    EXPECT_EQ(searchAddress(""), "http://so.example:82/search__/?0");
-    unsetenv("PELIZO_SEARCH_HOST");
+    const CatalogueHosts hosts{"", "", "so.example:82"};
+    EXPECT_EQ(searchAddress(hosts, "长安"), "http://so.example:82/search_长安_/?0");
+    EXPECT_EQ(searchAddress(hosts, ""), "http://so.example:82/search__/?0");
 }
 
 namespace {

@@ -63,7 +63,7 @@ struct FaultyWindow {
         GuiFixture::settle();
     }
     GuiFixture fixture;
-    MainWindow window;
+    MainWindow window{fixture.settings};
     bool started = false;
     bool answeredWhileLoading = false;
 };

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/settings.h"
 #include "demo/demo_site.h"
-#include "qtbridge/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,11 +24,13 @@ struct GuiFixture {
         : site(std::make_unique<demo::DemoSite>(std::move(options)))
     {
         site->start();
-        setenv("PELIZO_FILM_HOST", site->host("dianying").c_str(), 1);
-        setenv("PELIZO_SERIES_HOST", site->host("tv").c_str(), 1);
-        setenv("PELIZO_SEARCH_HOST", site->host("so").c_str(), 1);
-        setenv("PELIZO_CONFIG_URL", ("http://" + site->host("app") + "/rz1.txt").c_str(), 1);
-        setenv("PELIZO_DOWNLOAD_URL", ("http://" + site->host("app") + "/download.html").c_str(), 1);
+        settings = settingsFrom({});
+        settings.filmHost = site->host("dianying");
+        settings.seriesHost = site->host("tv");
+        settings.searchHost = site->host("so");
+        settings.configUrl = "http://" + site->host("app") + "/rz1.txt";
+        settings.downloadUrl = "http://" + site->host("app") + "/download.html";
+        settings.parsePrefix = "http://" + site->host("jx") + "/jiexi/5.html?url=";
         createGlobalState();
         installMessagePump();
         platformHooks().showMessage = [this](const MessageRecord& m) { messages.push_back(m); };
@@ -54,6 +56,7 @@ struct GuiFixture {
     QString lastMessage() const { return messages.empty() ? QString() : messages.back().text; }
 
     std::unique_ptr<demo::DemoSite> site;
+    Settings settings; // pointing at the site
     std::vector<MessageRecord> messages;
     std::vector<QString> openedUrls;
     std::vector<int> exitCodes;

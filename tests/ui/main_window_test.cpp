@@ -41,7 +41,7 @@ struct StartedWindow {
         GuiFixture::settle();
     }
     GuiFixture fixture;
-    MainWindow window;
+    MainWindow window{fixture.settings};
     bool started = false;
 };
 

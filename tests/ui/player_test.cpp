@@ -1,7 +1,8 @@
 // PlayerWindow and EpisodePanelWindow with the real Qt WebEngine, offscreen,
 // against the demo site and its parse services on loopback.
-#include "browser/binding.h"
-#include "browser/engine_module.h"
+#include "app/timings.h"
+#include "browser/binding/binding.h"
+#include "ui/engine_module.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
 #include "gui_fixture.h"
@@ -31,7 +32,7 @@ namespace {
 struct OpenTitle {
     explicit OpenTitle(bool series, int tile)
     {
-        setenv("PELIZO_PARSE_PREFIX", ("http://" + fixture.site->host("jx") + "/jiexi/5.html?url=").c_str(), 1);
+        installPlayerRoutines(fixture.settings.parsePrefix);
         window.show();
         window.runCreatedHandler();
         GuiFixture::settle();
@@ -78,7 +79,7 @@ struct OpenTitle {
     }
 
     GuiFixture fixture;
-    MainWindow window;
+    MainWindow window{fixture.settings};
     QTreeWidget* episodes = nullptr;
     QLabel* title = nullptr;
 };
@@ -374,7 +375,7 @@ void PlayerTest::aFailingLineSaysSo()
     lines.push_back(silent->baseUrl() + "/jiexi.html?url="); // line 6
 
     // Line 1 fails at once; with timings on, the load is reported as failed.
-    setenv("PELIZO_TIMINGS", "1", 1);
+    setTimingsEnabled(true);
     QTemporaryFile log;
     QVERIFY(log.open());
     const int standardError = dup(2);
@@ -386,7 +387,7 @@ void PlayerTest::aFailingLineSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，请换一条线路"), 20000);
     dup2(standardError, 2);
     close(standardError);
-    unsetenv("PELIZO_TIMINGS");
+    setTimingsEnabled(false);
     QCOMPARE(hint->toolTip(), QStringLiteral("HTTP 404"));
     QVERIFY(progress->isHidden());
     log.seek(0); // the standard error wrote through the same file offset
@@ -436,7 +437,7 @@ int main(int argc, char** argv)
     browser::installBrowserLibrary(
         std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE}));
     browser::startBrowserBinding();
-    installPlayerRoutines();
+    installPlayerRoutines(settingsFrom({}).parsePrefix);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     PlayerTest test;

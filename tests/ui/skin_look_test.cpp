@@ -5,7 +5,7 @@
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
-#include "skin/row_height.h"
+#include "ui/row_height.h"
 #include "ui/main_window.h"
 #include "ui/skin_look.h"
 
@@ -59,7 +59,7 @@ void SkinLookTest::defaultSkinDressesEveryWindow()
 {
     GuiFixture fixture;
     QCOMPARE(attach(skinBytes(0)), 1u);
-    MainWindow window; // created after the skin, as later windows are
+    MainWindow window(fixture.settings); // created after the skin, as later windows are
     window.show();
     auto* episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
     QVERIFY(episodes);
@@ -106,7 +106,7 @@ void SkinLookTest::menuSwitchesSkins()
 {
     GuiFixture fixture;
     QCOMPARE(attach(skinBytes(0)), 1u);
-    MainWindow window;
+    MainWindow window(fixture.settings);
     window.show();
     const QList<QAction*> items = window.skinMenu()->actions();
     QCOMPARE(items.size(), 10);
