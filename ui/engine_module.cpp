@@ -1,6 +1,9 @@
 #include "ui/engine_module.h"
 
 #include "browser/binding/binding.h"
+#include "browser/engine_entry.h"
+#include "text/codepage.h"
+#include "ui/window_handles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -46,11 +49,12 @@ EngineModuleLibrary::~EngineModuleLibrary()
     library_.reset(); // before the module's handle goes
 }
 
-BrowserLibrary* EngineModuleLibrary::load()
+BrowserLibrary& EngineModuleLibrary::load()
 {
     if (library_ || tried_)
-        return library_.get();
+        return current();
     tried_ = true;
+    static const EngineHost host{gbkToUtf8, utf8ToGbk, windowHandleOf, widgetOfHandle};
     for (const std::string& path : candidates_) {
         if (!isFile(path))
             continue;
@@ -70,37 +74,112 @@ BrowserLibrary* EngineModuleLibrary::load()
         if (!entry)
             continue;
         std::unique_ptr<BrowserLibrary> library;
-        entry(library);
+        entry(host, library);
         if (!library)
             continue;
         module_ = std::move(module);
         library_ = std::move(library);
         if (opened_)
-            library_->call("OpenInstaller", installerArgs_);
-        return library_.get();
+            library_->OpenInstaller(installerFolder_, installerFile_);
+        return *library_;
     }
     std::fprintf(stderr, "pelizo: the browser module %s was not found; the player shows nothing\n",
                  PELIZO_ENGINE_MODULE_NAME);
-    return nullptr;
+    return current();
 }
 
-CallResult EngineModuleLibrary::call(std::string_view entry, const std::vector<Arg>& args)
+BrowserLibrary& EngineModuleLibrary::current() { return library_ ? *library_ : absent_; }
+
+void EngineModuleLibrary::OpenInstaller(const std::string& folder, const std::string& file)
 {
-    if (entry == "OpenInstaller" && !library_) {
-        // What the engine needs settled before anything else runs, without
-        // loading it: Chromium's sandbox off for the root user, where it
-        // cannot start. (Its shared OpenGL context comes when it loads.)
-        if (::geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        opened_ = true;
-        installerArgs_ = args;
-        return {};
+    if (library_) {
+        library_->OpenInstaller(folder, file);
+        return;
     }
-    // The engine is needed from the library's initialisation on; before it,
-    // no browser exists and every other entry point answers 0.
-    const bool needsEngine = entry == "elibVersion" || entry == "elibBasisInterface" || entry == "elibCreateBrowser";
-    BrowserLibrary* library = needsEngine ? load() : library_.get();
-    return library ? library->call(entry, args) : CallResult{};
+    // What the engine needs settled before anything else runs, without
+    // loading it: Chromium's sandbox off for the root user, where it cannot
+    // start. (Its shared OpenGL context comes when it loads.)
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    opened_ = true;
+    installerFolder_ = folder;
+    installerFile_ = file;
+}
+
+std::int64_t EngineModuleLibrary::elibVersion() { return load().elibVersion(); }
+
+void EngineModuleLibrary::elibBasisInterface(std::int64_t version, const BrowserSettings* settings,
+                                             BrowserEvents* handler, std::int64_t reserved)
+{
+    load().elibBasisInterface(version, settings, handler, reserved);
+}
+
+std::int64_t EngineModuleLibrary::elibCreateBrowser(const std::string& address, int parentWindow, int reserved1,
+                                                    int reserved2, int left, int top, int width, int height)
+{
+    return load().elibCreateBrowser(address, parentWindow, reserved1, reserved2, left, top, width, height);
+}
+
+// Before the module is loaded no browser exists, and these answer 0.
+void EngineModuleLibrary::elibNewClass(HandleHolder* w, int id) { current().elibNewClass(w, id); }
+void EngineModuleLibrary::elibAddRef(std::int64_t h, int id) { current().elibAddRef(h, id); }
+void EngineModuleLibrary::elibRelease(std::int64_t h, int id) { current().elibRelease(h, id); }
+void EngineModuleLibrary::elibGetBrowserObject(int window, HandleHolder* w) { current().elibGetBrowserObject(window, w); }
+void EngineModuleLibrary::elibGetMainFrame(std::int64_t b, HandleHolder* w) { current().elibGetMainFrame(b, w); }
+void EngineModuleLibrary::elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* w)
+{
+    current().elibGetFrame(b, name, w);
+}
+std::int64_t EngineModuleLibrary::elibGetFrameCount(std::int64_t b) { return current().elibGetFrameCount(b); }
+std::int64_t EngineModuleLibrary::elibCanGoBack(std::int64_t b) { return current().elibCanGoBack(b); }
+void EngineModuleLibrary::elibGoBack(std::int64_t b) { current().elibGoBack(b); }
+std::int64_t EngineModuleLibrary::elibCanGoForward(std::int64_t b) { return current().elibCanGoForward(b); }
+void EngineModuleLibrary::elibGoForward(std::int64_t b) { current().elibGoForward(b); }
+std::int64_t EngineModuleLibrary::elibIsLoading(std::int64_t b) { return current().elibIsLoading(b); }
+void EngineModuleLibrary::elibReload(std::int64_t b) { current().elibReload(b); }
+void EngineModuleLibrary::elibReloadIgnoreCache(std::int64_t b) { current().elibReloadIgnoreCache(b); }
+void EngineModuleLibrary::elibStopLoad(std::int64_t b) { current().elibStopLoad(b); }
+std::int64_t EngineModuleLibrary::elibHasDocument(std::int64_t b) { return current().elibHasDocument(b); }
+void EngineModuleLibrary::elibCloseBrowser(std::int64_t b) { current().elibCloseBrowser(b); }
+std::int64_t EngineModuleLibrary::elibGetWindowHandle(std::int64_t b) { return current().elibGetWindowHandle(b); }
+double EngineModuleLibrary::elibGetZoomLevel(std::int64_t b) { return current().elibGetZoomLevel(b); }
+void EngineModuleLibrary::elibSetZoomLevel(std::int64_t b, double level) { current().elibSetZoomLevel(b, level); }
+void EngineModuleLibrary::elibLoadURL(std::int64_t f, const std::string& a) { current().elibLoadURL(f, a); }
+void EngineModuleLibrary::elibExecuteJavaScript(std::int64_t f, const std::string& s)
+{
+    current().elibExecuteJavaScript(f, s);
+}
+std::int64_t EngineModuleLibrary::elibIsMain(std::int64_t f) { return current().elibIsMain(f); }
+std::int64_t EngineModuleLibrary::elibGetName(std::int64_t f, OutBuffer b, std::int64_t n)
+{
+    return current().elibGetName(f, b, n);
+}
+std::int64_t EngineModuleLibrary::elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n)
+{
+    return current().elibGetURL(f, b, n);
+}
+std::int64_t EngineModuleLibrary::elibGetCmdString(std::int64_t c, OutBuffer b, std::int64_t n)
+{
+    return current().elibGetCmdString(c, b, n);
+}
+std::int64_t EngineModuleLibrary::elibHasCmdSwitchs(std::int64_t c) { return current().elibHasCmdSwitchs(c); }
+std::int64_t EngineModuleLibrary::elibHasCmdSwitch(std::int64_t c, const std::string& name)
+{
+    return current().elibHasCmdSwitch(c, name);
+}
+std::int64_t EngineModuleLibrary::elibGetCmdSwitchValue(std::int64_t c, const std::string& name, OutBuffer b,
+                                                        std::int64_t n)
+{
+    return current().elibGetCmdSwitchValue(c, name, b, n);
+}
+void EngineModuleLibrary::elibAddCmdAppendSwitch(std::int64_t c, const std::string& name)
+{
+    current().elibAddCmdAppendSwitch(c, name);
+}
+void EngineModuleLibrary::elibAddCmdAppendSwitchWithValue(std::int64_t c, const std::string& name,
+                                                          const std::string& value)
+{
+    current().elibAddCmdAppendSwitchWithValue(c, name, value);
 }
 
 } // namespace pelizo::browser

@@ -2,10 +2,11 @@
 // settles where it is and what Qt must know before the application object
 // exists; the module (and with it Qt WebEngine) is loaded the first time the
 // engine is needed, when the player initialises the library. Until then
-// the program carries none of the engine's code, memory or start-up work.
+// the program carries none of the engine's code, memory or start-up work,
+// and every entry point answers as an absent library does.
 #pragma once
 
-#include "browser/binding/library_interface.h"
+#include "browser/library_interface.h"
 
 #include <memory>
 #include <string>
@@ -19,21 +20,68 @@ public:
     explicit EngineModuleLibrary(std::vector<std::string> candidates);
     ~EngineModuleLibrary() override;
 
-    CallResult call(std::string_view entryPoint, const std::vector<Arg>& args) override;
-
     // True once the module has been loaded.
     bool loaded() const { return library_ != nullptr; }
 
+    // Settled here without the engine.
+    void OpenInstaller(const std::string& folder, const std::string& file) override;
+    // These three need the engine: the first of them loads it.
+    std::int64_t elibVersion() override;
+    void elibBasisInterface(std::int64_t version, const BrowserSettings* settings, BrowserEvents* handler,
+                            std::int64_t reserved) override;
+    std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
+                                   int top, int width, int height) override;
+
+    // The rest go to the loaded library, or answer 0 before it is there.
+    void elibNewClass(HandleHolder* wrapper, int classId) override;
+    void elibAddRef(std::int64_t handle, int classId) override;
+    void elibRelease(std::int64_t handle, int classId) override;
+    void elibGetBrowserObject(int windowHandle, HandleHolder* browser) override;
+    void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) override;
+    void elibGetFrame(std::int64_t browser, const std::string& name, HandleHolder* frame) override;
+    std::int64_t elibGetFrameCount(std::int64_t browser) override;
+    std::int64_t elibCanGoBack(std::int64_t browser) override;
+    void elibGoBack(std::int64_t browser) override;
+    std::int64_t elibCanGoForward(std::int64_t browser) override;
+    void elibGoForward(std::int64_t browser) override;
+    std::int64_t elibIsLoading(std::int64_t browser) override;
+    void elibReload(std::int64_t browser) override;
+    void elibReloadIgnoreCache(std::int64_t browser) override;
+    void elibStopLoad(std::int64_t browser) override;
+    std::int64_t elibHasDocument(std::int64_t browser) override;
+    void elibCloseBrowser(std::int64_t browser) override;
+    std::int64_t elibGetWindowHandle(std::int64_t browser) override;
+    double elibGetZoomLevel(std::int64_t browser) override;
+    void elibSetZoomLevel(std::int64_t browser, double level) override;
+    void elibLoadURL(std::int64_t frame, const std::string& address) override;
+    void elibExecuteJavaScript(std::int64_t frame, const std::string& script) override;
+    std::int64_t elibIsMain(std::int64_t frame) override;
+    std::int64_t elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibHasCmdSwitchs(std::int64_t commandLine) override;
+    std::int64_t elibHasCmdSwitch(std::int64_t commandLine, const std::string& name) override;
+    std::int64_t elibGetCmdSwitchValue(std::int64_t commandLine, const std::string& name, OutBuffer buffer,
+                                       std::int64_t size) override;
+    void elibAddCmdAppendSwitch(std::int64_t commandLine, const std::string& name) override;
+    void elibAddCmdAppendSwitchWithValue(std::int64_t commandLine, const std::string& name,
+                                         const std::string& value) override;
+
 private:
-    BrowserLibrary* load();
+    // The loaded library, loading it first; nullptr when it cannot be had.
+    BrowserLibrary& load();
+    // The loaded library, or an absent one before it is loaded.
+    BrowserLibrary& current();
 
     struct ModuleHandle {
         void operator()(void* handle) const;
     };
     std::vector<std::string> candidates_;
-    std::vector<Arg> installerArgs_;
+    std::string installerFolder_;
+    std::string installerFile_;
     bool opened_ = false;
     bool tried_ = false;
+    AbsentLibrary absent_;
     std::unique_ptr<void, ModuleHandle> module_;
     std::unique_ptr<BrowserLibrary> library_;
 };
@@ -41,9 +89,5 @@ private:
 // Where the module is looked for: next to the executable (the build tree),
 // then in the installed library folder relative to it.
 std::vector<std::string> engineModuleCandidates();
-
-// The module's one entry point, looked up by this name.
-inline constexpr const char* kEngineModuleEntry = "pelizoMakeBrowserLibrary";
-using EngineModuleEntry = void (*)(std::unique_ptr<BrowserLibrary>& out);
 
 } // namespace pelizo::browser

@@ -71,25 +71,65 @@ std::int64_t BrowserEventHandler::raise(int position, const std::vector<Arg>& ar
 
 void BrowserEventHandler::onCommandLine(BrowserCommandLine& commandLine)
 {
-    const std::string version = readMachineRegistryText("SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version");
+    const RegistryReader& read = readRegistry_ ? readRegistry_ : readMachineRegistryText;
+    const std::string version = read("SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version");
     if (!version.empty()) {
         commandLine.AddCmdAppendSwitchWithValue("ppapi-flash-version", version);
         commandLine.AddCmdAppendSwitchWithValue("ppapi-flash-path",
-                                                readMachineRegistryText("SOFTWARE\\Macromedia\\FlashPlayerPepper\\PlayerPath"));
+                                                read("SOFTWARE\\Macromedia\\FlashPlayerPepper\\PlayerPath"));
     }
     commandLine.AddCmdAppendSwitchWithValue("--touch-events", "enabled");
+}
+
+void BrowserEventHandler::setRegistryReader(RegistryReader reader) { readRegistry_ = std::move(reader); }
+
+void BrowserEventHandler::commandLineReady(std::int64_t handle)
+{
+    BrowserCommandLine commandLine;
+    commandLine.setHandle(handle);
+    raise(1, {static_cast<Wrapper*>(&commandLine)});
+}
+
+void BrowserEventHandler::loadProgress(std::int64_t handle, int progress)
+{
+    Browser browser;
+    browser.setHandle(handle);
+    raise(4, {static_cast<Wrapper*>(&browser), std::int64_t{progress}, std::int64_t{0}});
+}
+
+void BrowserEventHandler::loadEnded(std::int64_t handle, LoadEnd end, const std::string& error)
+{
+    Browser browser;
+    browser.setHandle(handle);
+    raise(5, {static_cast<Wrapper*>(&browser), std::int64_t{end}, error});
+}
+
+int BrowserEventHandler::newWindowRequested(std::int64_t handle, const std::string& target)
+{
+    Browser browser;
+    browser.setHandle(handle);
+    return static_cast<int>(
+        raise(9, {static_cast<Wrapper*>(&browser), std::int64_t{0}, target, std::int64_t{0}, std::int64_t{0}}));
+}
+
+void BrowserEventHandler::browserCreated(std::int64_t handle)
+{
+    Browser browser;
+    browser.setHandle(handle);
+    raise(10, {static_cast<Wrapper*>(&browser)});
+}
+
+int BrowserEventHandler::frameLoaded(std::int64_t handle)
+{
+    BrowserFrame frame;
+    frame.setHandle(handle);
+    return static_cast<int>(raise(17, {std::int64_t{0}, static_cast<Wrapper*>(&frame), std::int64_t{0}}));
 }
 
 BrowserEventHandler& browserEvents()
 {
     static BrowserEventHandler handler;
     return handler;
-}
-
-bool& libraryOpened()
-{
-    static bool opened = false;
-    return opened;
 }
 
 std::string runDirectory()
@@ -104,13 +144,13 @@ std::string runDirectory()
 
 void openBrowserLibrary()
 {
-    browserLibrary().call("OpenInstaller", {runDirectory() + "/Cef3-Library", std::string("libtransfer.dll")});
+    markLibraryOpened();
+    browserLibrary().OpenInstaller(runDirectory() + "/Cef3-Library", "libtransfer.dll");
 }
 
 void startBrowserBinding()
 {
     openBrowserLibrary();
-    libraryOpened() = true;
     announceWrapperClasses();
 }
 
@@ -127,21 +167,19 @@ void announceWrapperClasses()
 
 void initialiseBrowserLibrary(const BrowserSettings& settings, BrowserEventHandler& handler)
 {
-    const std::int64_t version = browserLibrary().call("elibVersion", {}).integer;
-    browserLibrary().call("elibBasisInterface", {version, &settings, &handler, std::int64_t{0}});
+    const std::int64_t version = browserLibrary().elibVersion();
+    browserLibrary().elibBasisInterface(version, &settings, &handler, 0);
 }
 
 void createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height)
 {
-    browserLibrary().call("elibCreateBrowser",
-                          {address, std::int64_t{parentWindow}, std::int64_t{0}, std::int64_t{0}, std::int64_t{left},
-                           std::int64_t{top}, std::int64_t{width}, std::int64_t{height}});
+    browserLibrary().elibCreateBrowser(address, parentWindow, 0, 0, left, top, width, height);
 }
 
 Browser browserFromWindow(int windowHandle)
 {
     Browser fresh;
-    browserLibrary().call("elibGetBrowserObject", {std::int64_t{windowHandle}, static_cast<Wrapper*>(&fresh)});
+    browserLibrary().elibGetBrowserObject(windowHandle, &fresh);
     return Browser(fresh);
 }
 

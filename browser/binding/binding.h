@@ -1,5 +1,4 @@
-// The binding to the browser library: opening it, its settings record, the
-// event handler, and the three operations the player uses.
+// The binding to the browser library: opening it, the event handler, and the three operations the player uses.
 #pragma once
 
 #include "browser/binding/wrappers.h"
@@ -9,23 +8,12 @@
 
 namespace pelizo::browser {
 
-struct BrowserSettings {
-    std::string profileFolder;
-    std::string field2;
-    std::string field3;
-    std::string locale;
-    std::int32_t field5 = 0;
-    std::string acceptLanguages;
-    std::string field7;
-};
-
-// The one event handler the library reports to. Events are raised by their
-// position (1 to 23); the answer goes back to the library.
-class BrowserEventHandler {
+// The one event handler the library reports to. The library raises its
+// events through BrowserEvents, by handles; the handler makes wrappers of
+// them and takes each event by its position (1 to 23), as the binding's
+// protocol numbers them, answering back to the library.
+class BrowserEventHandler : public BrowserEvents {
 public:
-    // How a page's load ended (event 5).
-    enum LoadEnd : std::int64_t { LoadFailed = 0, Loaded = 1, LoadStopped = 2 };
-
     // The player's routines behind events 9, 10 and 17, and behind the two
     // load events through which it shows what the browser is doing: 4, a
     // browser's main page loading (progress 0 to 100), and 5, its load ended
@@ -37,6 +25,8 @@ public:
         std::function<void(Browser& browser, int progress)> onLoadProgress;
         std::function<void(Browser& browser, LoadEnd end, const std::string& error)> onLoadEnd;
     };
+    // Where the command-line event reads the machine's registry.
+    using RegistryReader = std::function<std::string(const std::string& path)>;
 
     std::int64_t raise(int position, const std::vector<Arg>& args);
 
@@ -44,13 +34,23 @@ public:
     void onCommandLine(BrowserCommandLine& commandLine);
 
     void setPlayerRoutines(PlayerRoutines routines) { routines_ = std::move(routines); }
+    // The system's registry unless told otherwise.
+    void setRegistryReader(RegistryReader reader);
+
+    // BrowserEvents
+    void commandLineReady(std::int64_t commandLine) override;
+    void loadProgress(std::int64_t browser, int progress) override;
+    void loadEnded(std::int64_t browser, LoadEnd end, const std::string& error) override;
+    int newWindowRequested(std::int64_t browser, const std::string& target) override;
+    void browserCreated(std::int64_t browser) override;
+    int frameLoaded(std::int64_t frame) override;
 
 private:
     PlayerRoutines routines_;
+    RegistryReader readRegistry_;
 };
 
 BrowserEventHandler& browserEvents();
-bool& libraryOpened();
 
 // The folder the program runs from.
 std::string runDirectory();

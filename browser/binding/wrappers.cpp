@@ -4,199 +4,181 @@
 
 namespace pelizo::browser {
 
-Wrapper::Wrapper(int classId) : classId_(classId)
+Wrapper::Wrapper(int classId) : HandleHolder(classId)
 {
-    if (!libraryOpened()) {
+    if (!libraryOpened())
         openBrowserLibrary();
-        libraryOpened() = true;
-    }
-    handle_ = 0;
-    browserLibrary().call("elibNewClass", {this, std::int64_t{classId_}});
+    browserLibrary().elibNewClass(this, classId);
 }
 
-Wrapper::Wrapper(const Wrapper& other) : handle_(other.handle_), classId_(other.classId_) {}
+Wrapper::Wrapper(const Wrapper& other) = default;
 
 Wrapper::~Wrapper()
 {
-    if (handle_ != 0)
-        browserLibrary().call("elibRelease", {handle_, std::int64_t{classId_}});
+    if (handle() != 0)
+        browserLibrary().elibRelease(handle(), classId());
 }
 
 void Wrapper::AddRef(std::int64_t)
 {
-    if (handle_ != 0)
-        browserLibrary().call("elibAddRef", {handle_, std::int64_t{classId_}});
+    if (handle() != 0)
+        browserLibrary().elibAddRef(handle(), classId());
 }
 
-CallResult Wrapper::callWithHandle(std::string_view entryPoint, std::vector<Arg> args) const
-{
-    if (handle_ == 0)
-        return {};
-    args.insert(args.begin(), handle_);
-    return browserLibrary().call(entryPoint, args);
-}
+BrowserLibrary* Wrapper::library() const { return handle() == 0 ? nullptr : &browserLibrary(); }
 
-std::string Wrapper::getText(std::string_view entryPoint, std::vector<Arg> argsBeforeBuffer) const
+std::string Wrapper::getText(const std::function<std::int64_t(OutBuffer, std::int64_t)>& get) const
 {
-    if (handle_ == 0)
+    if (handle() == 0)
         return {};
-    std::vector<Arg> sizing = argsBeforeBuffer;
-    sizing.push_back(OutBuffer{});
-    sizing.push_back(std::int64_t{0});
-    const std::int64_t needed = callWithHandle(entryPoint, sizing).integer;
+    const std::int64_t needed = get(OutBuffer{}, 0);
     if (needed < 1)
         return {};
     std::string buffer(static_cast<size_t>(needed) + 1, ' ');
     buffer.back() = '\0';
-    argsBeforeBuffer.push_back(OutBuffer{buffer.data(), static_cast<int>(needed)});
-    argsBeforeBuffer.push_back(needed);
-    callWithHandle(entryPoint, argsBeforeBuffer);
+    get(OutBuffer{buffer.data(), static_cast<int>(needed)}, needed);
     return buffer.substr(0, buffer.find('\0'));
 }
 
 // -- BrowserCommandLine ----------------------------------------------------------
 
-std::string BrowserCommandLine::GetCmdString() const { return getText("elibGetCmdString"); }
-int BrowserCommandLine::HasCmdSwitchs() const { return static_cast<int>(callWithHandle("elibHasCmdSwitchs").integer); }
+std::string BrowserCommandLine::GetCmdString() const
+{
+    return getText([this](OutBuffer b, std::int64_t n) { return library()->elibGetCmdString(handle(), b, n); });
+}
+int BrowserCommandLine::HasCmdSwitchs() const
+{
+    return library() ? static_cast<int>(library()->elibHasCmdSwitchs(handle())) : 0;
+}
 int BrowserCommandLine::HasCmdSwitch(const std::string& name) const
 {
-    return static_cast<int>(callWithHandle("elibHasCmdSwitch", {name}).integer);
+    return library() ? static_cast<int>(library()->elibHasCmdSwitch(handle(), name)) : 0;
 }
 std::string BrowserCommandLine::GetCmdSwitchValue(const std::string& name) const
 {
-    return getText("elibGetCmdSwitchValue", {name});
+    return getText(
+        [this, &name](OutBuffer b, std::int64_t n) { return library()->elibGetCmdSwitchValue(handle(), name, b, n); });
 }
-void BrowserCommandLine::AddCmdAppendSwitch(const std::string& name) const { callWithHandle("elibAddCmdAppendSwitch", {name}); }
+void BrowserCommandLine::AddCmdAppendSwitch(const std::string& name) const
+{
+    if (BrowserLibrary* lib = library())
+        lib->elibAddCmdAppendSwitch(handle(), name);
+}
 void BrowserCommandLine::AddCmdAppendSwitchWithValue(const std::string& name, const std::string& value) const
 {
-    callWithHandle("elibAddCmdAppendSwitchWithValue", {name, value});
+    if (BrowserLibrary* lib = library())
+        lib->elibAddCmdAppendSwitchWithValue(handle(), name, value);
 }
 
 // -- Browser ---------------------------------------------------------------------
 
-int Browser::CanGoBack() const { return static_cast<int>(callWithHandle("elibCanGoBack").integer); }
-void Browser::GoBack() const { callWithHandle("elibGoBack"); }
-int Browser::CanGoForward() const { return static_cast<int>(callWithHandle("elibCanGoForward").integer); }
-void Browser::GoForward() const { callWithHandle("elibGoForward"); }
-int Browser::IsLoading() const { return static_cast<int>(callWithHandle("elibIsLoading").integer); }
-void Browser::Reload() const { callWithHandle("elibReload"); }
-void Browser::ReloadIgnoreCache() const { callWithHandle("elibReloadIgnoreCache"); }
-void Browser::StopLoad() const { callWithHandle("elibStopLoad"); }
-int Browser::HasDocument() const { return static_cast<int>(callWithHandle("elibHasDocument").integer); }
-BrowserFrame Browser::GetMainFrame() const { return getObject<BrowserFrame>("elibGetMainFrame"); }
-BrowserFrame Browser::GetFrame(const std::string& name) const { return getObject<BrowserFrame>("elibGetFrame", {name}); }
-BrowserFrame Browser::GetFrameIndex(int index) const
+namespace {
+
+// An entry point that takes the handle alone and answers a number.
+int ask(BrowserLibrary* lib, std::int64_t (BrowserLibrary::*entry)(std::int64_t), std::int64_t handle)
 {
-    return getObject<BrowserFrame>("elibGetFrameIndex", {std::int64_t{index}});
+    return lib ? static_cast<int>((lib->*entry)(handle)) : 0;
 }
-int Browser::GetFrameCount() const { return static_cast<int>(callWithHandle("elibGetFrameCount").integer); }
-void Browser::CloseBrowser() const { callWithHandle("elibCloseBrowser"); }
-int Browser::GetWindowHandle() const { return static_cast<int>(callWithHandle("elibGetWindowHandle").integer); }
-double Browser::GetZoomLevel() const { return callWithHandle("elibGetZoomLevel").real; }
-void Browser::SetZoomLevel(double level) const { callWithHandle("elibSetZoomLevel", {level}); }
-void Browser::Print() const { callWithHandle("elibPrint"); }
-void Browser::MoveTo(int x, int y) const { callWithHandle("elibMoveTo", {std::int64_t{x}, std::int64_t{y}}); }
-void Browser::LeftClick(int x, int y, int flags) const
+
+// An entry point that takes the handle alone and answers nothing.
+void tell(BrowserLibrary* lib, void (BrowserLibrary::*entry)(std::int64_t), std::int64_t handle)
 {
-    callWithHandle("elibLeftClick", {std::int64_t{x}, std::int64_t{y}, std::int64_t{flags}});
+    if (lib)
+        (lib->*entry)(handle);
 }
-void Browser::RightClick(int x, int y, int flags) const
+
+} // namespace
+
+int Browser::CanGoBack() const { return ask(library(), &BrowserLibrary::elibCanGoBack, handle()); }
+void Browser::GoBack() const { tell(library(), &BrowserLibrary::elibGoBack, handle()); }
+int Browser::CanGoForward() const { return ask(library(), &BrowserLibrary::elibCanGoForward, handle()); }
+void Browser::GoForward() const { tell(library(), &BrowserLibrary::elibGoForward, handle()); }
+int Browser::IsLoading() const { return ask(library(), &BrowserLibrary::elibIsLoading, handle()); }
+void Browser::Reload() const { tell(library(), &BrowserLibrary::elibReload, handle()); }
+void Browser::ReloadIgnoreCache() const { tell(library(), &BrowserLibrary::elibReloadIgnoreCache, handle()); }
+void Browser::StopLoad() const { tell(library(), &BrowserLibrary::elibStopLoad, handle()); }
+int Browser::HasDocument() const { return ask(library(), &BrowserLibrary::elibHasDocument, handle()); }
+BrowserFrame Browser::GetMainFrame() const
 {
-    callWithHandle("elibRightClick", {std::int64_t{x}, std::int64_t{y}, std::int64_t{flags}});
+    return getObject<BrowserFrame>(
+        [](BrowserLibrary& lib, std::int64_t browser, HandleHolder* frame) { lib.elibGetMainFrame(browser, frame); });
 }
-void Browser::LeftDown(int x, int y) const { callWithHandle("elibLeftDown", {std::int64_t{x}, std::int64_t{y}}); }
-void Browser::LeftUp(int x, int y) const { callWithHandle("elibLeftUp", {std::int64_t{x}, std::int64_t{y}}); }
-void Browser::RightDown(int x, int y) const { callWithHandle("elibRightDown", {std::int64_t{x}, std::int64_t{y}}); }
-void Browser::RightUp(int x, int y) const { callWithHandle("elibRightUp", {std::int64_t{x}, std::int64_t{y}}); }
-void Browser::OpenDevTools(int x, int y) const { callWithHandle("elibOpenDevTools", {std::int64_t{x}, std::int64_t{y}}); }
+BrowserFrame Browser::GetFrame(const std::string& name) const
+{
+    return getObject<BrowserFrame>(
+        [&name](BrowserLibrary& lib, std::int64_t browser, HandleHolder* frame) { lib.elibGetFrame(browser, name, frame); });
+}
+BrowserFrame Browser::GetFrameIndex(int) const { return BrowserFrame(); }
+int Browser::GetFrameCount() const { return ask(library(), &BrowserLibrary::elibGetFrameCount, handle()); }
+void Browser::CloseBrowser() const { tell(library(), &BrowserLibrary::elibCloseBrowser, handle()); }
+int Browser::GetWindowHandle() const { return ask(library(), &BrowserLibrary::elibGetWindowHandle, handle()); }
+double Browser::GetZoomLevel() const { return library() ? library()->elibGetZoomLevel(handle()) : 0.0; }
+void Browser::SetZoomLevel(double level) const
+{
+    if (BrowserLibrary* lib = library())
+        lib->elibSetZoomLevel(handle(), level);
+}
+void Browser::Print() const {}
+void Browser::MoveTo(int, int) const {}
+void Browser::LeftClick(int, int, int) const {}
+void Browser::RightClick(int, int, int) const {}
+void Browser::LeftDown(int, int) const {}
+void Browser::LeftUp(int, int) const {}
+void Browser::RightDown(int, int) const {}
+void Browser::RightUp(int, int) const {}
+void Browser::OpenDevTools(int, int) const {}
 
 // -- BrowserFrame ----------------------------------------------------------------
 
-void BrowserFrame::ExecuteCmd(int command) const { callWithHandle("elibExecuteCmd", {std::int64_t{command}}); }
-void BrowserFrame::ViewSource() const { callWithHandle("elibViewSource"); }
-void BrowserFrame::GetSource(int a, int b) const { callWithHandle("elibGetSource", {std::int64_t{a}, std::int64_t{b}}); }
-void BrowserFrame::GetText(int a, int b) const { callWithHandle("elibGetText", {std::int64_t{a}, std::int64_t{b}}); }
-void BrowserFrame::LoadRequest(BrowserRequest& request) const
+void BrowserFrame::ExecuteCmd(int) const {}
+void BrowserFrame::ViewSource() const {}
+void BrowserFrame::GetSource(int, int) const {}
+void BrowserFrame::GetText(int, int) const {}
+void BrowserFrame::LoadRequest(BrowserRequest&) const {}
+void BrowserFrame::LoadURL(const std::string& address) const
 {
-    callWithHandle("elibLoadRequest", {static_cast<Wrapper*>(&request)});
+    if (BrowserLibrary* lib = library())
+        lib->elibLoadURL(handle(), address);
 }
-void BrowserFrame::LoadURL(const std::string& address) const { callWithHandle("elibLoadURL", {address}); }
-void BrowserFrame::LoadString(const std::string& text, const std::string& address) const
+void BrowserFrame::LoadString(const std::string&, const std::string&) const {}
+void BrowserFrame::ExecuteJavaScript(const std::string& script) const
 {
-    callWithHandle("elibLoadString", {text, address});
+    if (BrowserLibrary* lib = library())
+        lib->elibExecuteJavaScript(handle(), script);
 }
-void BrowserFrame::ExecuteJavaScript(const std::string& script) const { callWithHandle("elibExecuteJavaScript", {script}); }
-int BrowserFrame::IsMain() const { return static_cast<int>(callWithHandle("elibIsMain").integer); }
-std::string BrowserFrame::GetName() const { return getText("elibGetName"); }
-std::string BrowserFrame::GetURL() const { return getText("elibGetURL"); }
-void BrowserFrame::ExecuteJavaScriptEx(const std::string& script, int a, int b, int c) const
+int BrowserFrame::IsMain() const { return ask(library(), &BrowserLibrary::elibIsMain, handle()); }
+std::string BrowserFrame::GetName() const
 {
-    callWithHandle("elibExecuteJavaScriptEx", {script, std::int64_t{a}, std::int64_t{b}, std::int64_t{c}});
+    return getText([this](OutBuffer b, std::int64_t n) { return library()->elibGetName(handle(), b, n); });
 }
+std::string BrowserFrame::GetURL() const
+{
+    return getText([this](OutBuffer b, std::int64_t n) { return library()->elibGetURL(handle(), b, n); });
+}
+void BrowserFrame::ExecuteJavaScriptEx(const std::string&, int, int, int) const {}
 
 // -- BrowserRequest --------------------------------------------------------------
 
-std::string BrowserRequest::GetRequestURL() const { return getText("elibGetRequestURL"); }
-std::string BrowserRequest::GetRequestMethod() const { return getText("elibGetRequestMethod"); }
-std::string BrowserRequest::GetRequestRefererUrl() const { return getText("elibGetRequestRefererUrl"); }
-int BrowserRequest::GetRequestResourceType() const
-{
-    return static_cast<int>(callWithHandle("elibGetRequestResourceType").integer);
-}
-std::string BrowserRequest::GetRequestHeader() const { return getText("elibGetRequestHeader"); }
-void BrowserRequest::SetRequestHeader(const std::string& name, const std::string& value) const
-{
-    callWithHandle("elibSetRequestHeader", {name, value});
-}
-std::string BrowserRequest::GetRequestPostData() const
-{
-    // The bytes getter: the same two calls as for a text, kept byte for byte.
-    if (IsNull())
-        return {};
-    const std::int64_t needed = callWithHandle("elibGetRequestPostData", {OutBuffer{}, std::int64_t{0}}).integer;
-    if (needed < 1)
-        return {};
-    std::string bytes(static_cast<size_t>(needed), '\0');
-    callWithHandle("elibGetRequestPostData", {OutBuffer{bytes.data(), static_cast<int>(needed)}, needed});
-    return bytes;
-}
-bool BrowserRequest::Create(const Arg& a, const Arg& b, const Arg& c, const Arg& d, const std::string& postData)
+std::string BrowserRequest::GetRequestURL() const { return {}; }
+std::string BrowserRequest::GetRequestMethod() const { return {}; }
+std::string BrowserRequest::GetRequestRefererUrl() const { return {}; }
+int BrowserRequest::GetRequestResourceType() const { return 0; }
+std::string BrowserRequest::GetRequestHeader() const { return {}; }
+void BrowserRequest::SetRequestHeader(const std::string&, const std::string&) const {}
+std::string BrowserRequest::GetRequestPostData() const { return {}; }
+bool BrowserRequest::Create(const Arg&, const Arg&, const Arg&, const Arg&, const std::string&)
 {
     if (handle() != 0)
-        browserLibrary().call("elibRelease", {handle(), std::int64_t{kRequestClass}});
-    const Arg post = postData.empty() ? Arg{} : Arg{InBytes{postData.data(), static_cast<int>(postData.size())}};
-    setHandle(browserLibrary().call("elibCreateRequest", {a, b, c, d, post}).integer);
-    return handle() != 0;
+        browserLibrary().elibRelease(handle(), kRequestClass);
+    setHandle(0); // no library creates requests
+    return false;
 }
-void BrowserRequest::SetRequestReferer(const std::string& referer) const { callWithHandle("elibSetRequestReferer", {referer}); }
-void BrowserRequest::SetRequestAddress(const std::string& address) const { callWithHandle("elibSetRequestAddress", {address}); }
-void BrowserRequest::SetRequestPostData(const std::string& bytes) const
-{
-    callWithHandle("elibSetRequestPostData", {InBytes{bytes.data(), static_cast<int>(bytes.size())}});
-}
+void BrowserRequest::SetRequestReferer(const std::string&) const {}
+void BrowserRequest::SetRequestAddress(const std::string&) const {}
+void BrowserRequest::SetRequestPostData(const std::string&) const {}
 
 // -- ScriptEvaluator -------------------------------------------------------------
 
-int ScriptEvaluator::ExecuteJavaScriptEx2(const std::string& script, int kind, ScriptResult& holder, std::int64_t) const
-{
-    if (IsNull())
-        return 0;
-    const std::int64_t r = callWithHandle("elibExecuteJavaScriptEx2", {script, std::int64_t{kind}}).integer;
-    if (r == 0)
-        return 0;
-    if (kind == 0)
-        holder.number = r;
-    if (kind == 1) {
-        const std::int64_t needed = browserLibrary().call("elibGetString", {r, OutBuffer{}, std::int64_t{0}}).integer;
-        if (needed >= 1) {
-            std::string buffer(static_cast<size_t>(needed) + 1, ' ');
-            buffer.back() = '\0';
-            browserLibrary().call("elibGetString", {r, OutBuffer{buffer.data(), static_cast<int>(needed)}, needed});
-            holder.text = buffer.substr(0, buffer.find('\0'));
-        }
-        browserLibrary().call("elibFreeString", {r});
-    }
-    return 1;
-}
+int ScriptEvaluator::ExecuteJavaScriptEx2(const std::string&, int, ScriptResult&, std::int64_t) const { return 0; }
 
 } // namespace pelizo::browser

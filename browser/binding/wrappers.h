@@ -2,12 +2,18 @@
 // holds one handle (0: no object) and calls the library's entry points with
 // it; on an empty wrapper every operation does nothing and answers 0, empty
 // text or an empty wrapper.
+//
+// Operations marked "not served" have an entry point that no browser library
+// offers: they call nothing and answer as on an empty wrapper (0, empty
+// text, an empty wrapper), on any wrapper.
 #pragma once
 
-#include "browser/binding/library_interface.h"
+#include "browser/binding/installed_library.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pelizo::browser {
@@ -20,7 +26,16 @@ enum ClassId : int {
     kScriptEvaluatorClass = 32007,
 };
 
-class Wrapper {
+class Wrapper;
+class BrowserEventHandler;
+struct BrowserSettings;
+
+// One value handed over by position: an argument of the request creator, or
+// of an event raised to the handler. Texts are code page 936.
+using Arg = std::variant<std::monostate, std::int64_t, double, std::string, OutBuffer, Wrapper*, const BrowserSettings*,
+                         BrowserEventHandler*>;
+
+class Wrapper : public HandleHolder {
 public:
     // Opens the library when nobody has yet, then announces itself with its
     // class id (elibNewClass).
@@ -32,35 +47,25 @@ public:
     virtual ~Wrapper();
 
     void AddRef(std::int64_t ignored);
-    bool IsNull() const { return handle_ == 0; }
-
-    std::int64_t handle() const { return handle_; }
-    int classId() const { return classId_; }
-    // The library sets the handle of a wrapper handed to it.
-    void setHandle(std::int64_t handle) { handle_ = handle; }
+    bool IsNull() const { return handle() == 0; }
 
 protected:
-    // The entry point with the handle first, then `args`; nothing on an
-    // empty wrapper.
-    CallResult callWithHandle(std::string_view entryPoint, std::vector<Arg> args = {}) const;
-    // The text-getter protocol: ask for the size, then fill a buffer.
-    std::string getText(std::string_view entryPoint, std::vector<Arg> argsBeforeBuffer = {}) const;
+    // The library, or nullptr on an empty wrapper: nothing is called then.
+    BrowserLibrary* library() const;
+    // The text-getter protocol: `get(buffer, size)` answers the length; asked
+    // first with no buffer, then with one of that size.
+    std::string getText(const std::function<std::int64_t(OutBuffer, std::int64_t)>& get) const;
 
-    template <typename Result>
-    Result getObject(std::string_view entryPoint, std::vector<Arg> args = {}) const
+    // A fresh wrapper of the result's class, filled by `fill(library,
+    // handle, wrapper)`, and handed back as a copy.
+    template <typename Result, typename Fill>
+    Result getObject(Fill fill) const
     {
         Result fresh;
-        if (handle_ != 0) {
-            args.insert(args.begin(), handle_);
-            args.push_back(static_cast<Wrapper*>(&fresh));
-            browserLibrary().call(entryPoint, args);
-        }
+        if (BrowserLibrary* lib = library())
+            fill(*lib, handle(), static_cast<HandleHolder*>(&fresh));
         return Result(fresh);
     }
-
-private:
-    std::int64_t handle_ = 0;
-    int classId_;
 };
 
 class BrowserCommandLine : public Wrapper {
@@ -94,22 +99,22 @@ public:
     int HasDocument() const;
     BrowserFrame GetMainFrame() const;
     BrowserFrame GetFrame(const std::string& name) const;
-    BrowserFrame GetFrameIndex(int index) const;
+    BrowserFrame GetFrameIndex(int index) const; // not served
     int GetFrameCount() const;
     void CloseBrowser() const;
     int GetWindowHandle() const;
     double GetZoomLevel() const;
     void SetZoomLevel(double level) const;
     void Unnamed(std::int64_t) const {} // a slot of the class that does nothing
-    void Print() const;
-    void MoveTo(int x, int y) const;
-    void LeftClick(int x, int y, int flags) const;
-    void RightClick(int x, int y, int flags) const;
-    void LeftDown(int x, int y) const;
-    void LeftUp(int x, int y) const;
-    void RightDown(int x, int y) const;
-    void RightUp(int x, int y) const;
-    void OpenDevTools(int x, int y) const;
+    void Print() const; // not served
+    void MoveTo(int x, int y) const; // not served
+    void LeftClick(int x, int y, int flags) const; // not served
+    void RightClick(int x, int y, int flags) const; // not served
+    void LeftDown(int x, int y) const; // not served
+    void LeftUp(int x, int y) const; // not served
+    void RightDown(int x, int y) const; // not served
+    void RightUp(int x, int y) const; // not served
+    void OpenDevTools(int x, int y) const; // not served
 };
 
 class BrowserRequest;
@@ -119,18 +124,18 @@ public:
     BrowserFrame() : Wrapper(kFrameClass) {}
     BrowserFrame(const BrowserFrame&) = default;
 
-    void ExecuteCmd(int command) const;
-    void ViewSource() const;
-    void GetSource(int a, int b) const;
-    void GetText(int a, int b) const;
-    void LoadRequest(BrowserRequest& request) const;
+    void ExecuteCmd(int command) const; // not served
+    void ViewSource() const; // not served
+    void GetSource(int a, int b) const; // not served
+    void GetText(int a, int b) const; // not served
+    void LoadRequest(BrowserRequest& request) const; // not served
     void LoadURL(const std::string& address) const;
-    void LoadString(const std::string& text, const std::string& address) const;
+    void LoadString(const std::string& text, const std::string& address) const; // not served
     void ExecuteJavaScript(const std::string& script) const;
     int IsMain() const;
     std::string GetName() const;
     std::string GetURL() const;
-    void ExecuteJavaScriptEx(const std::string& script, int a, int b, int c) const;
+    void ExecuteJavaScriptEx(const std::string& script, int a, int b, int c) const; // not served
 };
 
 class BrowserRequest : public Wrapper {
@@ -138,18 +143,19 @@ public:
     BrowserRequest() : Wrapper(kRequestClass) {}
     BrowserRequest(const BrowserRequest&) = default;
 
-    std::string GetRequestURL() const;
-    std::string GetRequestMethod() const;
-    std::string GetRequestRefererUrl() const;
-    int GetRequestResourceType() const;
-    std::string GetRequestHeader() const;
-    void SetRequestHeader(const std::string& name, const std::string& value) const;
-    std::string GetRequestPostData() const;
-    // Releases a request already held, then asks the library for a new one.
+    std::string GetRequestURL() const; // not served
+    std::string GetRequestMethod() const; // not served
+    std::string GetRequestRefererUrl() const; // not served
+    int GetRequestResourceType() const; // not served
+    std::string GetRequestHeader() const; // not served
+    void SetRequestHeader(const std::string& name, const std::string& value) const; // not served
+    std::string GetRequestPostData() const; // not served
+    // Releases a request already held, then asks the library for a new one
+    // (not served: the request stays empty and the answer is false).
     bool Create(const Arg& a, const Arg& b, const Arg& c, const Arg& d, const std::string& postData = {});
-    void SetRequestReferer(const std::string& referer) const;
-    void SetRequestAddress(const std::string& address) const;
-    void SetRequestPostData(const std::string& bytes) const;
+    void SetRequestReferer(const std::string& referer) const; // not served
+    void SetRequestAddress(const std::string& address) const; // not served
+    void SetRequestPostData(const std::string& bytes) const; // not served
 };
 
 // What an evaluation hands back: a number or a text.
@@ -164,7 +170,7 @@ public:
     ScriptEvaluator(const ScriptEvaluator&) = default;
 
     // kind 0: a number into the holder, 1: a text; 1 when the library
-    // answered, 0 otherwise.
+    // answered, 0 otherwise (not served: always 0, the holder untouched).
     int ExecuteJavaScriptEx2(const std::string& script, int kind, ScriptResult& holder, std::int64_t ignored = 0) const;
 };
 

@@ -3,33 +3,76 @@
 // the events the binding's handler receives.
 #pragma once
 
-#include "browser/binding/binding.h"
-#include "browser/binding/library_interface.h"
+#include "browser/library_interface.h"
+#include "browser/engine_entry.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
+class QUrl;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace pelizo::browser {
 
-class EnginePage;
-
-class WebEngineLibrary : public BrowserLibrary {
+class WebEngineLibrary : public AbsentLibrary {
 public:
-    WebEngineLibrary();
+    explicit WebEngineLibrary(const EngineHost& host);
     ~WebEngineLibrary() override;
 
-    CallResult call(std::string_view entryPoint, const std::vector<Arg>& args) override;
+    // Code page 936 <-> Qt, through the program's conversions.
+    QString toQt(const std::string& gbk) const;
+    std::string fromQt(const QString& text) const;
 
-    // Called by the pages.
+    // Reported by the pages.
     void frameLoaded(std::int64_t browser, const std::string& name, bool isMain);
     void newWindowRequested(std::int64_t browser, const std::string& target);
+
+    // The entry points the library serves; elibNewClass, elibAddRef and
+    // elibRelease do nothing, since the library's objects live as long as
+    // their browser and references need no counting.
+    void OpenInstaller(const std::string& folder, const std::string& file) override;
+    std::int64_t elibVersion() override { return 1; }
+    void elibBasisInterface(std::int64_t version, const BrowserSettings* settings, BrowserEvents* handler,
+                            std::int64_t reserved) override;
+    std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
+                                   int top, int width, int height) override;
+    void elibGetBrowserObject(int windowHandle, HandleHolder* browser) override;
+    void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) override;
+    void elibGetFrame(std::int64_t browser, const std::string& name, HandleHolder* frame) override;
+    std::int64_t elibGetFrameCount(std::int64_t browser) override;
+    std::int64_t elibCanGoBack(std::int64_t browser) override;
+    void elibGoBack(std::int64_t browser) override;
+    std::int64_t elibCanGoForward(std::int64_t browser) override;
+    void elibGoForward(std::int64_t browser) override;
+    std::int64_t elibIsLoading(std::int64_t browser) override;
+    void elibReload(std::int64_t browser) override;
+    void elibReloadIgnoreCache(std::int64_t browser) override;
+    void elibStopLoad(std::int64_t browser) override;
+    std::int64_t elibHasDocument(std::int64_t browser) override;
+    void elibCloseBrowser(std::int64_t browser) override;
+    std::int64_t elibGetWindowHandle(std::int64_t browser) override;
+    double elibGetZoomLevel(std::int64_t browser) override;
+    void elibSetZoomLevel(std::int64_t browser, double level) override;
+    void elibLoadURL(std::int64_t frame, const std::string& address) override;
+    void elibExecuteJavaScript(std::int64_t frame, const std::string& script) override;
+    std::int64_t elibIsMain(std::int64_t frame) override;
+    std::int64_t elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t size) override;
+    std::int64_t elibHasCmdSwitchs(std::int64_t commandLine) override;
+    std::int64_t elibHasCmdSwitch(std::int64_t commandLine, const std::string& name) override;
+    std::int64_t elibGetCmdSwitchValue(std::int64_t commandLine, const std::string& name, OutBuffer buffer,
+                                       std::int64_t size) override;
+    void elibAddCmdAppendSwitch(std::int64_t commandLine, const std::string& name) override;
+    void elibAddCmdAppendSwitchWithValue(std::int64_t commandLine, const std::string& name,
+                                         const std::string& value) override;
 
 private:
     struct BrowserObject {
@@ -42,26 +85,29 @@ private:
         std::string name;
         bool main = false;
     };
+    using Switches = std::vector<std::pair<std::string, std::string>>;
 
-    void openInstaller();
-    void basisInterface(const BrowserSettings& settings, BrowserEventHandler* handler);
     void startEngine(const BrowserSettings& settings);
-    std::int64_t createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height);
+    void openProfile(const BrowserSettings& settings);
     // Events 4 and 5: the main page's progress and the end of its load.
     void loadingChanged(std::int64_t browser, const QWebEngineLoadingInfo& info);
-    void raiseLoadEvent(std::int64_t browser, int position, std::vector<Arg> rest);
     std::int64_t frameHandle(std::int64_t browser, const std::string& name, bool isMain);
+    QUrl urlOf(const std::string& gbkAddress) const;
     QWebEngineView* viewOf(std::int64_t browser) const;
     const FrameObject* frameOf(std::int64_t frame) const;
-    std::int64_t putText(const std::string& text, const Arg& buffer) const;
-    void raiseLater(std::function<void()> event);
+    // The view of a frame's browser, or nullptr.
+    QWebEngineView* frameView(std::int64_t frame) const;
+    Switches* switchesOf(std::int64_t commandLine);
+    // Raises an event later, from the event loop, while the browser is there.
+    void raiseLater(std::int64_t browser, std::function<void(BrowserEvents&)> event);
     void releaseFreedMemorySoon();
 
+    EngineHost host_;
     std::int64_t nextHandle_ = 1;
     std::map<std::int64_t, BrowserObject> browsers_;
     std::map<std::int64_t, FrameObject> frames_;
-    std::map<std::int64_t, std::vector<std::pair<std::string, std::string>>> commandLines_;
-    BrowserEventHandler* handler_ = nullptr;
+    std::map<std::int64_t, Switches> commandLines_;
+    BrowserEvents* handler_ = nullptr;
     bool engineStarted_ = false;
     bool releasePending_ = false;
     QPointer<QWebEngineProfile> profile_;

@@ -9,6 +9,11 @@ using namespace pelizo::browser;
 
 namespace {
 
+// What a scripted answer gives back: a number, or a real for the zoom level.
+struct CallResult {
+    std::int64_t integer = 0;
+    double real = 0;
+};
 using Answer = std::function<CallResult(std::string_view, const std::vector<Arg>&)>;
 
 // Records every call as "entry(arg, arg, ...)" and answers as scripted.
@@ -16,7 +21,69 @@ class RecordingLibrary : public BrowserLibrary {
 public:
     explicit RecordingLibrary(std::vector<std::string>& calls, Answer answer) : calls_(calls), answer_(std::move(answer)) {}
 
-    CallResult call(std::string_view entryPoint, const std::vector<Arg>& args) override
+    void OpenInstaller(const std::string& folder, const std::string& file) override { call("OpenInstaller", {folder, file}); }
+    void elibNewClass(HandleHolder* holder, int id) override { call("elibNewClass", {static_cast<Wrapper*>(holder), std::int64_t{id}}); }
+    void elibAddRef(std::int64_t h, int id) override { call("elibAddRef", {h, std::int64_t{id}}); }
+    void elibRelease(std::int64_t h, int id) override { call("elibRelease", {h, std::int64_t{id}}); }
+    std::int64_t elibVersion() override { return call("elibVersion", {}).integer; }
+    void elibBasisInterface(std::int64_t version, const BrowserSettings* settings, BrowserEvents* handler,
+                            std::int64_t reserved) override
+    {
+        call("elibBasisInterface", {version, settings, static_cast<BrowserEventHandler*>(handler), reserved});
+    }
+    std::int64_t elibCreateBrowser(const std::string& address, int parent, int r1, int r2, int left, int top, int width,
+                                   int height) override
+    {
+        return call("elibCreateBrowser", {address, std::int64_t{parent}, std::int64_t{r1}, std::int64_t{r2},
+                                          std::int64_t{left}, std::int64_t{top}, std::int64_t{width}, std::int64_t{height}})
+            .integer;
+    }
+    void elibGetBrowserObject(int window, HandleHolder* holder) override { call("elibGetBrowserObject", {std::int64_t{window}, static_cast<Wrapper*>(holder)}); }
+    void elibGetMainFrame(std::int64_t b, HandleHolder* holder) override { call("elibGetMainFrame", {b, static_cast<Wrapper*>(holder)}); }
+    void elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* holder) override { call("elibGetFrame", {b, name, static_cast<Wrapper*>(holder)}); }
+    std::int64_t elibGetFrameCount(std::int64_t b) override { return call("elibGetFrameCount", {b}).integer; }
+    std::int64_t elibCanGoBack(std::int64_t b) override { return call("elibCanGoBack", {b}).integer; }
+    void elibGoBack(std::int64_t b) override { call("elibGoBack", {b}); }
+    std::int64_t elibCanGoForward(std::int64_t b) override { return call("elibCanGoForward", {b}).integer; }
+    void elibGoForward(std::int64_t b) override { call("elibGoForward", {b}); }
+    std::int64_t elibIsLoading(std::int64_t b) override { return call("elibIsLoading", {b}).integer; }
+    void elibReload(std::int64_t b) override { call("elibReload", {b}); }
+    void elibReloadIgnoreCache(std::int64_t b) override { call("elibReloadIgnoreCache", {b}); }
+    void elibStopLoad(std::int64_t b) override { call("elibStopLoad", {b}); }
+    std::int64_t elibHasDocument(std::int64_t b) override { return call("elibHasDocument", {b}).integer; }
+    void elibCloseBrowser(std::int64_t b) override { call("elibCloseBrowser", {b}); }
+    std::int64_t elibGetWindowHandle(std::int64_t b) override { return call("elibGetWindowHandle", {b}).integer; }
+    double elibGetZoomLevel(std::int64_t b) override { return call("elibGetZoomLevel", {b}).real; }
+    void elibSetZoomLevel(std::int64_t b, double level) override { call("elibSetZoomLevel", {b, level}); }
+    void elibLoadURL(std::int64_t f, const std::string& a) override { call("elibLoadURL", {f, a}); }
+    void elibExecuteJavaScript(std::int64_t f, const std::string& s) override { call("elibExecuteJavaScript", {f, s}); }
+    std::int64_t elibIsMain(std::int64_t f) override { return call("elibIsMain", {f}).integer; }
+    std::int64_t elibGetName(std::int64_t f, OutBuffer b, std::int64_t n) override
+    {
+        return call("elibGetName", {f, b, n}).integer;
+    }
+    std::int64_t elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n) override { return call("elibGetURL", {f, b, n}).integer; }
+    std::int64_t elibGetCmdString(std::int64_t c, OutBuffer b, std::int64_t n) override
+    {
+        return call("elibGetCmdString", {c, b, n}).integer;
+    }
+    std::int64_t elibHasCmdSwitchs(std::int64_t c) override { return call("elibHasCmdSwitchs", {c}).integer; }
+    std::int64_t elibHasCmdSwitch(std::int64_t c, const std::string& name) override
+    {
+        return call("elibHasCmdSwitch", {c, name}).integer;
+    }
+    std::int64_t elibGetCmdSwitchValue(std::int64_t c, const std::string& name, OutBuffer b, std::int64_t n) override
+    {
+        return call("elibGetCmdSwitchValue", {c, name, b, n}).integer;
+    }
+    void elibAddCmdAppendSwitch(std::int64_t c, const std::string& name) override { call("elibAddCmdAppendSwitch", {c, name}); }
+    void elibAddCmdAppendSwitchWithValue(std::int64_t c, const std::string& name, const std::string& value) override
+    {
+        call("elibAddCmdAppendSwitchWithValue", {c, name, value});
+    }
+
+private:
+    CallResult call(std::string_view entryPoint, const std::vector<Arg>& args)
     {
         std::string line = std::string(entryPoint) + "(";
         for (size_t i = 0; i < args.size(); ++i) {
@@ -30,8 +97,6 @@ public:
                         line += "'" + a + "'";
                     else if constexpr (std::is_same_v<T, OutBuffer>)
                         line += "buffer(" + std::to_string(a.size) + ")";
-                    else if constexpr (std::is_same_v<T, InBytes>)
-                        line += "bytes(" + std::to_string(a.size) + ")";
                     else if constexpr (std::is_same_v<T, Wrapper*>)
                         line += "wrapper(" + std::to_string(a->classId()) + ")";
                     else if constexpr (std::is_same_v<T, const BrowserSettings*>)
@@ -47,7 +112,6 @@ public:
         return answer_ ? answer_(entryPoint, args) : CallResult{};
     }
 
-private:
     std::vector<std::string>& calls_;
     Answer answer_;
 };
@@ -58,14 +122,15 @@ protected:
     void TearDown() override
     {
         installBrowserLibrary(nullptr);
-        registryValuesForTests().clear();
+        browserEvents().setRegistryReader(nullptr);
     }
 
     // Installs a fresh fake; the library counts as opened unless asked otherwise.
     void use(Answer answer, bool opened = true)
     {
         installBrowserLibrary(std::make_unique<RecordingLibrary>(calls, std::move(answer)));
-        libraryOpened() = opened;
+        if (opened)
+            openBrowserLibrary();
         calls.clear();
     }
 
@@ -170,79 +235,50 @@ TEST_F(BindingTest, ObjectGetterReturnsACopyThatOutlivesTheTemporary)
     EXPECT_EQ(calls[1], "elibGetBrowserObject(55, wrapper(32002))");
 }
 
-TEST_F(BindingTest, RequestCreateReleasesFirst)
+TEST_F(BindingTest, RequestCreateReleasesWhatItHeldAndGetsNone)
 {
-    use([](std::string_view entry, const std::vector<Arg>&) {
-        CallResult r;
-        if (entry == "elibCreateRequest")
-            r.integer = 0;
-        return r;
-    });
+    // No library creates requests: Create gives back the one held and
+    // leaves the request empty.
     BrowserRequest request;
     request.setHandle(4);
     calls.clear();
-    EXPECT_FALSE(request.Create(std::int64_t{1}, std::string("GET"), std::int64_t{3}, std::int64_t{4}));
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibRelease(4, 32004)", "elibCreateRequest(1, 'GET', 3, 4, -)"}));
+    EXPECT_FALSE(request.Create(std::int64_t{1}, std::string("GET"), std::int64_t{3}, std::int64_t{4}, "a=1"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"elibRelease(4, 32004)"}));
     EXPECT_TRUE(request.IsNull());
-
-    use([](std::string_view entry, const std::vector<Arg>&) {
-        CallResult r;
-        r.integer = entry == "elibCreateRequest" ? 12 : 0;
-        return r;
-    });
-    EXPECT_TRUE(request.Create(std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4}, "a=1"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibCreateRequest(1, 2, 3, 4, bytes(3))"}));
-    EXPECT_EQ(request.handle(), 12);
+    calls.clear();
+    EXPECT_FALSE(request.Create(std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4}));
+    EXPECT_EQ(calls, std::vector<std::string>{});
 }
 
-TEST_F(BindingTest, ScriptEvaluatorKinds)
+TEST_F(BindingTest, OperationsNoLibraryServesCallNothingAndAnswerZero)
 {
-    std::string text = "ok";
-    use([&](std::string_view entry, const std::vector<Arg>& args) {
-        CallResult r;
-        if (entry == "elibExecuteJavaScriptEx2")
-            r.integer = std::get<std::string>(args[1]) == "fail" ? 0 : 77;
-        if (entry == "elibGetString") {
-            const auto buffer = std::get<OutBuffer>(args[1]);
-            if (buffer.size == 0)
-                r.integer = static_cast<std::int64_t>(text.size());
-            else
-                std::memcpy(buffer.data, text.data(), text.size());
-        }
-        return r;
-    });
-    const auto evaluator = withHandle<ScriptEvaluator>(8);
-    struct Case {
-        std::string script;
-        int kind;
-        std::string resultText;
-        int answer;
-        std::int64_t number;
-        std::string text;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"1+1", 0, "", 1, 77, "before", {"elibExecuteJavaScriptEx2(8, '1+1', 0)"}},
-        {"'ok'", 1, "ok", 1, -1, "ok",
-         {"elibExecuteJavaScriptEx2(8, ''ok'', 1)", "elibGetString(77, buffer(0), 0)", "elibGetString(77, buffer(2), 2)",
-          "elibFreeString(77)"}},
-        {"''", 1, "", 1, -1, "before",
-         {"elibExecuteJavaScriptEx2(8, '''', 1)", "elibGetString(77, buffer(0), 0)", "elibFreeString(77)"}},
-        {"x", 2, "", 1, -1, "before", {"elibExecuteJavaScriptEx2(8, 'x', 2)"}},
-        {"fail", 1, "", 0, -1, "before", {"elibExecuteJavaScriptEx2(8, 'fail', 1)"}},
-    };
-    for (const auto& c : cases) {
-        text = c.resultText;
-        ScriptResult holder{-1, "before"};
-        calls.clear();
-        EXPECT_EQ(evaluator.ExecuteJavaScriptEx2(c.script, c.kind, holder), c.answer) << c.script;
-        EXPECT_EQ(holder.number, c.number) << c.script;
-        EXPECT_EQ(holder.text, c.text) << c.script;
-        EXPECT_EQ(calls, c.calls) << c.script;
-    }
+    use([](std::string_view, const std::vector<Arg>&) { return CallResult{99, 9.5}; });
+    const auto browser = withHandle<Browser>(7);
+    const auto frame = withHandle<BrowserFrame>(8);
+    const auto request = withHandle<BrowserRequest>(9);
+    const auto evaluator = withHandle<ScriptEvaluator>(10);
     calls.clear();
-    ScriptResult holder;
-    EXPECT_EQ(ScriptEvaluator().ExecuteJavaScriptEx2("1", 0, holder), 0);
+    ScriptResult holder{-1, "before"};
+    EXPECT_EQ(evaluator.ExecuteJavaScriptEx2("1+1", 0, holder), 0);
+    EXPECT_EQ(evaluator.ExecuteJavaScriptEx2("'ok'", 1, holder), 0);
+    EXPECT_EQ(holder.number, -1);
+    EXPECT_EQ(holder.text, "before");
+    EXPECT_TRUE(browser.GetFrameIndex(0).IsNull());
+    browser.Print();
+    browser.LeftClick(1, 2, 0);
+    browser.OpenDevTools(0, 0);
+    frame.LoadString("<p>", "http://a/");
+    frame.ExecuteJavaScriptEx("1", 0, 0, 0);
+    EXPECT_EQ(request.GetRequestURL(), "");
+    EXPECT_EQ(request.GetRequestPostData(), "");
+    EXPECT_EQ(request.GetRequestResourceType(), 0);
+    EXPECT_EQ(without(without(calls, "elibNewClass"), "elibRelease"), std::vector<std::string>{});
+
+    // The served ones still reach the library.
+    calls.clear();
+    EXPECT_EQ(browser.GetZoomLevel(), 9.5);
+    EXPECT_EQ(browser.CanGoBack(), 99);
+    EXPECT_EQ(calls, (std::vector<std::string>{"elibGetZoomLevel(7)", "elibCanGoBack(7)"}));
 }
 
 TEST_F(BindingTest, CommandLineSwitches)
@@ -252,7 +288,9 @@ TEST_F(BindingTest, CommandLineSwitches)
     browserEvents().onCommandLine(commandLine);
     EXPECT_EQ(calls, (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 
-    registryValuesForTests()["SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version"] = "32.0.0.465";
+    browserEvents().setRegistryReader([](const std::string& path) {
+        return path == "SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version" ? std::string("32.0.0.465") : std::string();
+    });
     calls.clear();
     browserEvents().onCommandLine(commandLine);
     EXPECT_EQ(calls, (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, 'ppapi-flash-version', '32.0.0.465')",

@@ -1,0 +1,44 @@
+// One browser's page: reports frames and pop-up requests to the library and
+// plays full screen inside its window.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWebEnginePage>
+#include <cstdint>
+
+class QShortcut;
+class QWebEngineFullScreenRequest;
+
+namespace pelizo::browser {
+
+class WebEngineLibrary;
+
+// What the script injected into every frame logs once the frame's document
+// is ready: the marker, "1" for the main frame or "0", "|", the frame's name.
+inline constexpr const char* kFrameMarker = "pelizo-frame|";
+extern const char* const kFrameScript;
+
+class EnginePage : public QWebEnginePage {
+public:
+    EnginePage(QWebEngineProfile* profile, WebEngineLibrary* library, std::int64_t browser, QObject* parent);
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
+    // While full screen, the video covers the whole window, whatever size
+    // the window takes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onFullScreen(QWebEngineFullScreenRequest request);
+
+    WebEngineLibrary* library_;
+    std::int64_t browser_;
+    QRect normalGeometry_;
+    bool wasMaximised_ = false;
+    QPointer<QShortcut> escape_;
+    QPointer<QWidget> fullScreenView_;
+};
+
+} // namespace pelizo::browser
