@@ -3,15 +3,21 @@
 #include "app/app_state.h"
 #include "app/remote_config.h"
 #include "app/timings.h"
-#include "ui/qt_text.h"
-#include "ui/row_height.h"
-#include "ui/controls.h"
+#include "app/version_check.h"
 #include "ui/button_art.h"
+#include "ui/controls.h"
+#include "ui/details_page.h"
+#include "ui/functions_page.h"
+#include "ui/library_page.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
+#include "ui/search_page.h"
+#include "ui/settings_page.h"
 #include "ui/skin_look.h"
 #include "ui/ui_thread.h"
+#include "ui/update_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -20,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -71,26 +78,24 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(1, 48, 743, 825);
-    const char* const pageTitles[5] = {"片库", "影片详情", "搜索", "设置", "功能"};
-    QWidget* pages[5];
-    for (int i = 0; i < 5; ++i) {
-        pages[i] = new QWidget;
-        pages[i]->setObjectName(QString::fromUtf8(pageTitles[i]));
-        tabs_->addTab(pages[i], QString::fromUtf8(pageTitles[i]));
-    }
+    library_ = new LibraryPage(settings_.catalogueHosts());
+    details_ = new DetailsPage;
+    search_ = new SearchPage(settings_.catalogueHosts());
+    settingsPage_ = new SettingsPage(settings_);
+    functions_ = new FunctionsPage;
+    for (QWidget* page : std::initializer_list<QWidget*>{library_, details_, search_, settingsPage_, functions_})
+        tabs_->addTab(page, page->objectName());
     fitTabBar(873);
     buildTitleStrip();
-    buildLibraryPage(pages[0]);
-    buildDetailsPage(pages[1]);
-    buildSearchPage(pages[2]);
-    buildSettingsPage(pages[3]);
+
+    connect(library_, &LibraryPage::tileOpened, this, &MainWindow::openFromTile);
+    connect(library_, &LibraryPage::quickSearchRequested, this, &MainWindow::onQuickSearch);
+    connect(search_, &SearchPage::searchRunning, library_, [this](bool running) { library_->setQuickSearchEnabled(!running); });
+    connect(search_, &SearchPage::hitOpened, this, &MainWindow::openFromSearchHit);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 }
 
-MainWindow::~MainWindow()
-{
-    ++*listingGeneration_; // a running listing loader stops early
-}
+MainWindow::~MainWindow() = default;
 
 int MainWindow::tabBarRoom() const { return tabs_->tabBar()->sizeHint().height(); }
 
@@ -193,7 +198,7 @@ bool MainWindow::runCreatedHandler()
         startupHooks().attachSkin();
     tabs_->setCurrentIndex(0);
     fitTabBar(873); // the skin may have changed the tab bar's height
-    setListRowHeight(episodeList_, 20);
+    details_->setEpisodeRowHeight(20);
 
     const std::string configUrl = settings_.configUrl;
     struct Config {
@@ -215,8 +220,8 @@ bool MainWindow::runCreatedHandler()
     }
 
     state.currentPage = 1;
-    layOutTiles();
-    loadListingPage();
+    library_->layOutTiles();
+    library_->loadListingPage();
     interfaceCountLabel_->setText(QStringLiteral("共获取了") + QString::number(state.InterfaceList.size())
                                   + QStringLiteral("个网络接口"));
     runVersionCheck();
@@ -243,7 +248,7 @@ void MainWindow::onPageChanged(int index)
     case 1:
         tabs_->move(tabs_->x(), 48);
         fitTabBar(400);
-        episodeList_->setFocus();
+        details_->focusEpisodes();
         break;
     case 2:
         tabs_->move(tabs_->x(), 48);
@@ -268,17 +273,68 @@ void MainWindow::closeEvent(QCloseEvent* event)
     endProgram(0);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+void MainWindow::onQuickSearch(const QString& text)
 {
-    if (watched == jumpEdit_ && event->type() == QEvent::FocusIn)
-        jumpEdit_->clear();
-    if (watched == quickSearchEdit_) {
-        if (event->type() == QEvent::FocusIn)
-            quickSearchEdit_->clear();
-        else if (event->type() == QEvent::FocusOut && quickSearchEdit_->text().isEmpty())
-            quickSearchEdit_->setText(QStringLiteral("请输入搜索内容"));
-    }
-    return QWidget::eventFilter(watched, event);
+    tabs_->setCurrentIndex(2); // before the empty check: an empty box still shows the search page
+    search_->runSearch(text);
+}
+
+void MainWindow::openFromTile(PictureBox* tile)
+{
+    tabs_->setUsesScrollButtons(false); // the display setting that a page change switches on again
+    if (library_->refuseWhileLoading())
+        return;
+    AppState& state = appState();
+    const int k = tile->tag();
+    if (k < 1 || static_cast<size_t>(k) > state.listingItems.size())
+        return; // no listing shown on this tile yet
+    state.currentDetailUrl = state.listingItems[static_cast<size_t>(k - 1)];
+    if (QLabel* label = library_->tileLabel(k + 35))
+        details_->setTitle(label->text());
+    details_->showPosterOf(*tile);
+    tabs_->setCurrentIndex(1);
+    details_->load();
+}
+
+void MainWindow::openFromSearchHit(const QString& title, const QString& detailUrl, const QString& posterUrl)
+{
+    details_->setTitle(title);
+    details_->showPosterAt(fromQt(posterUrl));
+    appState().currentDetailUrl = fromQt(detailUrl);
+    tabs_->setCurrentIndex(1);
+    details_->load();
+}
+
+void MainWindow::runVersionCheck()
+{
+    const std::string latest = appState().latestVersion;
+    const std::string configUrl = settings_.configUrl;
+    const std::string downloadUrl = settings_.downloadUrl;
+    QPointer<MainWindow> self(this);
+    startWorker([self, latest, configUrl, downloadUrl] {
+        if (versionDiffers(latest)) {
+            postToUi([self] {
+                if (!self)
+                    return;
+                self->settingsPage_->showUpdateAvailable();
+                self->hide();
+            });
+            // The update window's own two fetches, off the user-interface thread.
+            const UpdateInfo info = fetchUpdateInfo(configUrl);
+            postToUi([self, info, downloadUrl] {
+                if (!self)
+                    return;
+                auto* window = new UpdateWindow(info.notes, info.number, downloadUrl);
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->show();
+            });
+            return;
+        }
+        postToUi([self, latest] {
+            if (self)
+                self->settingsPage_->showVersions(latest);
+        });
+    });
 }
 
 } // namespace pelizo

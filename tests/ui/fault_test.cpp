@@ -30,7 +30,7 @@ int tilesWithPicture(const MainWindow& w)
 {
     int n = 0;
     for (int k = 1; k <= 35; ++k)
-        n += w.tilePicture(k) && w.tilePicture(k)->isVisible() && w.tilePicture(k)->hasPicture() ? 1 : 0;
+        n += w.libraryPage()->tilePicture(k) && w.libraryPage()->tilePicture(k)->isVisible() && w.libraryPage()->tilePicture(k)->hasPicture() ? 1 : 0;
     return n;
 }
 
@@ -138,11 +138,11 @@ void FaultTest::brokenPosters()
     // Every tile keeps its title; only the picture is missing.
     QCOMPARE(visibleTiles(w), 35);
     QCOMPARE(tilesWithPicture(w), pictures);
-    QCOMPARE(w.tileLabel(36)->text(), toQt(demo::series()[0].name));
+    QCOMPARE(w.libraryPage()->tileLabel(36)->text(), toQt(demo::series()[0].name));
     QVERIFY(s.fixture.messages.empty());
 
     // Opening a tile downloads nothing more; the details come as usual.
-    QTest::mouseDClick(w.tilePicture(1), Qt::LeftButton);
+    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
     GuiFixture::settle();
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(control<PictureBox>(&w, "图片框_详情")->hasPicture(), pictures > 0);
@@ -174,7 +174,7 @@ void FaultTest::brokenDetails()
         QTest::mouseClick(control<QPushButton>(&w, films ? "电影" : "电视剧"), Qt::LeftButton);
         GuiFixture::settle();
         const demo::Title& title = films ? demo::films()[0] : demo::series()[0];
-        QTest::mouseDClick(w.tilePicture(1), Qt::LeftButton);
+        QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
         GuiFixture::settle();
         QCOMPARE(w.tabs()->currentIndex(), 1);
         QCOMPARE(labelText(&w, "透明标签_详情剧名"), toQt(title.name));

@@ -7,7 +7,9 @@
 #include "app/settings.h"
 #include "demo/demo_site.h"
 #include "ui/qt_text.h"
+#include "ui/library_page.h"
 #include "ui/main_window.h"
+#include "ui/search_page.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/ui_thread.h"
@@ -77,7 +79,7 @@ inline int visibleTiles(const MainWindow& w)
 {
     int n = 0;
     for (int k = 1; k <= 35; ++k)
-        n += w.tilePicture(k) && w.tilePicture(k)->isVisible() ? 1 : 0;
+        n += w.libraryPage()->tilePicture(k) && w.libraryPage()->tilePicture(k)->isVisible() ? 1 : 0;
     return n;
 }
 

@@ -58,13 +58,13 @@ void clickAndSettle(QWidget* window, const char* name)
 // listing entry k opens it.
 bool tileShows(const MainWindow& w, int k, const demo::Title& title)
 {
-    PictureBox* tile = w.tilePicture(k);
+    PictureBox* tile = w.libraryPage()->tilePicture(k);
     const QImage expected = decodeScaledImage(QByteArray::fromStdString(demo::posterPng(static_cast<uint32_t>(title.id))),
                                               tile->size());
     const auto& items = appState().listingItems;
     return tile->isVisible() && tile->hasPicture()
         && tile->picture().toImage().convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32)
-        && w.tileLabel(k + 35)->isVisible() && w.tileLabel(k + 35)->text() == toQt(title.name) && items.size() >= size_t(k)
+        && w.libraryPage()->tileLabel(k + 35)->isVisible() && w.libraryPage()->tileLabel(k + 35)->text() == toQt(title.name) && items.size() >= size_t(k)
         && items[size_t(k - 1)].find("/tv/" + std::to_string(title.id) + ".html") != std::string::npos;
 }
 
@@ -121,17 +121,17 @@ void MainWindowTest::startupShowsTheFirstGrid()
     QVERIFY(control<QPushButton>(&w, "下一页")->isEnabled());
     QCOMPARE(visibleTiles(w), 35);
     QCOMPARE(appState().listingItems.size(), size_t(35));
-    QCOMPARE(w.tileLabel(36)->text(), toQt(demo::series()[0].name));
-    QVERIFY(w.tilePicture(35)->hasPicture());
+    QCOMPARE(w.libraryPage()->tileLabel(36)->text(), toQt(demo::series()[0].name));
+    QVERIFY(w.libraryPage()->tilePicture(35)->hasPicture());
     // Tile 9: column 1, row 1 of the grid; its label likewise.
-    QCOMPARE(w.tilePicture(9)->pos(), QPoint(6 + 105, 40 + 155));
-    QCOMPARE(w.tileLabel(44)->pos(), QPoint(7 + 105, 173 + 155));
-    QCOMPARE(w.tilePicture(9)->size(), QSize(100, 130));
+    QCOMPARE(w.libraryPage()->tilePicture(9)->pos(), QPoint(6 + 105, 40 + 155));
+    QCOMPARE(w.libraryPage()->tileLabel(44)->pos(), QPoint(7 + 105, 173 + 155));
+    QCOMPARE(w.libraryPage()->tilePicture(9)->size(), QSize(100, 130));
     // Every tile and title lies whole inside the page.
     const QRect page = w.tabs()->widget(0)->rect();
     for (int k = 1; k <= 35; ++k) {
-        QVERIFY2(page.contains(w.tilePicture(k)->geometry()), qPrintable(QString::number(k)));
-        QVERIFY2(page.contains(w.tileLabel(k + 35)->geometry()), qPrintable(QString::number(k)));
+        QVERIFY2(page.contains(w.libraryPage()->tilePicture(k)->geometry()), qPrintable(QString::number(k)));
+        QVERIFY2(page.contains(w.libraryPage()->tileLabel(k + 35)->geometry()), qPrintable(QString::number(k)));
     }
 
     QCOMPARE(text(&w, "标签_当前版本"), QStringLiteral("当前版本：4.9"));
@@ -151,7 +151,7 @@ void MainWindowTest::pagingButtonsAndTheirBounds()
     QVERIFY(!control<QPushButton>(&w, "下一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
     QCOMPARE(visibleTiles(w), 30);
-    QVERIFY(!w.tileLabel(31 + 35)->isVisible());
+    QVERIFY(!w.libraryPage()->tileLabel(31 + 35)->isVisible());
     QCOMPARE(appState().listingItems.size(), size_t(30));
     clickAndSettle(&w, "上一页");
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("2/3"));
@@ -175,9 +175,9 @@ void MainWindowTest::postersOutOfOrderOrFailing()
         QVERIFY2(tileShows(w, k, demo::series()[size_t(k - 1)]), qPrintable(QString::number(k)));
     }
     // The broken poster leaves its tile without a picture, with its title.
-    QVERIFY(w.tilePicture(5)->isVisible());
-    QVERIFY(!w.tilePicture(5)->hasPicture());
-    QCOMPARE(w.tileLabel(40)->text(), toQt(broken.name));
+    QVERIFY(w.libraryPage()->tilePicture(5)->isVisible());
+    QVERIFY(!w.libraryPage()->tilePicture(5)->hasPicture());
+    QCOMPARE(w.libraryPage()->tileLabel(40)->text(), toQt(broken.name));
     QVERIFY(appState().listingItems[4].find("/tv/" + std::to_string(broken.id) + ".html") != std::string::npos);
 }
 
@@ -194,13 +194,13 @@ void MainWindowTest::laterLoaderWinsOverPostersStillArriving()
     // Page 2 starts loading; once its first posters are in, page 3 follows
     // while the next of page 2's are still on their way.
     appState().currentPage = 2;
-    w.loadListingPage();
-    QTRY_VERIFY_WITH_TIMEOUT(w.tileLabel(36)->text() == toQt(demo::series()[35].name)
-                                 || w.tileLabel(37)->text() == toQt(demo::series()[36].name),
+    w.libraryPage()->loadListingPage();
+    QTRY_VERIFY_WITH_TIMEOUT(w.libraryPage()->tileLabel(36)->text() == toQt(demo::series()[35].name)
+                                 || w.libraryPage()->tileLabel(37)->text() == toQt(demo::series()[36].name),
                              10000);
     QVERIFY(appState().listLoading);
     appState().currentPage = 3;
-    w.loadListingPage();
+    w.libraryPage()->loadListingPage();
     GuiFixture::settle();
     QTest::qWait(1000); // anything page 2 still had in flight would land by now
     QCoreApplication::processEvents();
@@ -264,7 +264,7 @@ void MainWindowTest::filtersOfBothCategories()
     QCOMPARE(years->count(), 10);
     QCOMPARE(years->itemText(9), QStringLiteral("1969-1800"));
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/5"));
-    QCOMPARE(w.tileLabel(36)->text(), toQt(demo::films()[0].name));
+    QCOMPARE(w.libraryPage()->tileLabel(36)->text(), toQt(demo::films()[0].name));
 
     const auto expectPages = [&](bool series, const char* type, const char* year) {
         std::vector<const demo::Title*> titles;
@@ -330,7 +330,7 @@ void MainWindowTest::busyGuardRefusesEveryCommand()
         QCOMPARE(s.fixture.messages.back().owner, &w);
     }
     QVERIFY(control<QRadioButton>(&w, "单选框_电视剧")->isChecked());
-    w.openFromTile(w.tilePicture(3));
+    w.openFromTile(w.libraryPage()->tilePicture(3));
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请稍待片刻，列表还没加载完呢~ "));
     QVERIFY(appState().currentDetailUrl.empty());
 
@@ -449,7 +449,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     MainWindow& w = s.window;
     clickAndSettle(&w, "电影");
     const demo::Title& film = demo::films()[8];
-    QTest::mouseDClick(w.tilePicture(9), Qt::LeftButton);
+    QTest::mouseDClick(w.libraryPage()->tilePicture(9), Qt::LeftButton);
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(film.name));
@@ -512,9 +512,9 @@ void MainWindowTest::laterOpeningWins()
     StartedWindow s;
     MainWindow& w = s.window;
     // Two openings in a row: only the second title's sources may show.
-    QTest::mouseDClick(w.tilePicture(1), Qt::LeftButton);
+    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
     w.tabs()->setCurrentIndex(0);
-    QTest::mouseDClick(w.tilePicture(2), Qt::LeftButton);
+    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton);
     GuiFixture::settle();
     const demo::Title& second = demo::series()[1];
     QCOMPARE(control<QComboBox>(&w, "组合框_来源")->count(), static_cast<int>(second.platforms.size()));
@@ -531,7 +531,7 @@ void MainWindowTest::hitWithNeitherPrefixStartsNoWorker()
     row->setText(0, QStringLiteral("别处"));
     row->setText(2, QStringLiteral("http://elsewhere.localhost/x.html"));
     hits->setCurrentItem(row);
-    w.openFromSearchHit();
+    w.searchPage()->openCurrentHit();
     GuiFixture::settle();
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(text(&w, "透明标签_详情剧名"), QStringLiteral("别处"));
@@ -613,7 +613,7 @@ void MainWindowTest::noInterfaceEndsStartUp()
     QCOMPARE(s.fixture.messages.back().title, QStringLiteral("提示："));
     QCOMPARE(s.fixture.messages.back().icon, QMessageBox::NoIcon);
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
-    QVERIFY(s.window.tilePicture(2) == nullptr); // nothing after the stop ran
+    QVERIFY(s.window.libraryPage()->tilePicture(2) == nullptr); // nothing after the stop ran
     QVERIFY(s.window.findChild<QLabel*>(QStringLiteral("透明标签5"))->text().isEmpty());
 }
 
@@ -621,7 +621,7 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
 {
     StartedWindow s;
     MainWindow& w = s.window;
-    QTest::mouseDClick(w.tilePicture(2), Qt::LeftButton); // a series of 14 episodes
+    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton); // a series of 14 episodes
     GuiFixture::settle();
     auto* episodes = control<QTreeWidget>(&w, "超级列表框_剧集");
     QVERIFY(episodes->topLevelItemCount() > 1);

@@ -40,7 +40,7 @@ struct OpenTitle {
             QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("电影")), Qt::LeftButton);
             GuiFixture::settle();
         }
-        QTest::mouseDClick(window.tilePicture(tile), Qt::LeftButton);
+        QTest::mouseDClick(window.libraryPage()->tilePicture(tile), Qt::LeftButton);
         GuiFixture::settle();
         episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
         title = window.findChild<QLabel*>(QStringLiteral("透明标签_详情剧名"));

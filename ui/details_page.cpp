@@ -1,12 +1,12 @@
-// The details tab: the two openers, the film and series workers and the
-// source-chosen routine that builds the episode list.
+#include "ui/details_page.h"
+
 #include "app/app_state.h"
 #include "net/download.h"
 #include "ui/qt_text.h"
 #include "ui/controls.h"
 #include "scrape/detail_texts.h"
-#include "ui/main_window.h"
 #include "ui/picture_box.h"
+#include "ui/row_height.h"
 #include "ui/platform.h"
 #include "ui/player_window.h"
 #include "ui/poster_image.h"
@@ -43,8 +43,10 @@ void setInformationText(QPlainTextEdit* edit, const std::string& text)
 
 } // namespace
 
-void MainWindow::buildDetailsPage(QWidget* page)
+DetailsPage::DetailsPage(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("影片详情"));
+    QWidget* page = this;
     detailTitle_ = transparentLabel(page, "透明标签_详情剧名", {10, 8, 201, 28}, QString());
     QFont titleFont = detailTitle_->font();
     titleFont.setPixelSize(18);
@@ -68,49 +70,33 @@ void MainWindow::buildDetailsPage(QWidget* page)
 
     episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
 
-    connect(sourceCombo_, &QComboBox::activated, this, &MainWindow::onSourceChosen);
-    connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onEpisodeDoubleClicked);
+    connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
+    connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
 }
 
-void MainWindow::openFromTile(PictureBox* tile)
+void DetailsPage::setTitle(const QString& title) { detailTitle_->setText(title); }
+
+void DetailsPage::showPosterOf(const PictureBox& tile)
 {
-    tabs_->setUsesScrollButtons(false); // the display setting that a page change switches on again
-    if (refuseWhileLoading())
-        return;
-    AppState& state = appState();
-    const int k = tile->tag();
-    if (k < 1 || static_cast<size_t>(k) > state.listingItems.size())
-        return; // no listing shown on this tile yet
-    state.currentDetailUrl = state.listingItems[static_cast<size_t>(k - 1)];
-    if (QLabel* label = tileLabel(k + 35))
-        detailTitle_->setText(label->text());
-    // The poster again from its bytes, sharp at this box's size.
-    const QByteArray posterBytes = tile->sourceBytes();
+    const QByteArray posterBytes = tile.sourceBytes();
     if (posterBytes.isEmpty())
-        detailPoster_->setPicture(tile->picture());
+        detailPoster_->setPicture(tile.picture());
     else
         detailPoster_->setReadyImage(decodeScaledImage(posterBytes, detailPoster_->size()), posterBytes);
-    tabs_->setCurrentIndex(1);
-    sourceCombo_->clear();
-    startDetailsWorker();
 }
 
-void MainWindow::openFromSearchHit()
+void DetailsPage::showPosterAt(const std::string& posterUrl)
 {
-    const QTreeWidgetItem* row = searchList_->currentItem();
-    if (!row)
-        return;
-    detailTitle_->setText(row->text(0));
-    const std::string posterUrl = fromQt(row->text(3));
     detailPoster_->setPoster(downloadPoster(posterUrl, detailPoster_->size()));
-    appState().currentDetailUrl = fromQt(row->text(2));
-    tabs_->setCurrentIndex(1);
-    sourceCombo_->clear();
-    startDetailsWorker();
 }
 
-void MainWindow::startDetailsWorker()
+void DetailsPage::setEpisodeRowHeight(int height) { setListRowHeight(episodeList_, height); }
+
+void DetailsPage::focusEpisodes() { episodeList_->setFocus(); }
+
+void DetailsPage::load()
 {
+    sourceCombo_->clear();
     const std::string url = appState().currentDetailUrl;
     // A later opening wins: results of an earlier worker are dropped.
     const unsigned generation = ++appState().detailsGeneration;
@@ -123,14 +109,14 @@ void MainWindow::startDetailsWorker()
 }
 
 template <typename Detail, typename Source>
-void MainWindow::runDetailsWorker(const std::string& url, unsigned generation,
+void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
                                   bool (*scrapeInfo)(const std::string&, Detail&),
                                   std::string (*informationText)(const Detail&),
                                   std::string (*scoreLine)(const Detail&),
                                   int (*scrapeSources)(const std::string&, std::vector<Source>&),
                                   std::vector<Source> AppState::*sourceList)
 {
-    QPointer<MainWindow> self(this);
+    QPointer<DetailsPage> self(this);
     const auto current = [self, generation] { return self && generation == appState().detailsGeneration; };
     startWorker([=] {
         Detail detail;
@@ -162,7 +148,7 @@ void MainWindow::runDetailsWorker(const std::string& url, unsigned generation,
     });
 }
 
-void MainWindow::onSourceChosen()
+void DetailsPage::onSourceChosen()
 {
     const AppState& state = appState();
     episodeList_->clear();
@@ -178,6 +164,6 @@ void MainWindow::onSourceChosen()
     }
 }
 
-void MainWindow::onEpisodeDoubleClicked() { openPlayer(this, episodeList_, detailTitle_); }
+void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_); }
 
 } // namespace pelizo

@@ -1,11 +1,11 @@
-// The search tab and the quick search of the library tab's header row.
+#include "ui/search_page.h"
+
 #include "app/app_state.h"
 #include "net/download.h"
 #include "text/text.h"
 #include "ui/qt_text.h"
 #include "scrape/search_scraper.h"
 #include "ui/controls.h"
-#include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/ui_thread.h"
@@ -20,8 +20,10 @@
 
 namespace pelizo {
 
-void MainWindow::buildSearchPage(QWidget* page)
+SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent), hosts_(std::move(hosts))
 {
+    setObjectName(QStringLiteral("搜索"));
+    QWidget* page = this;
     searchEdit_ = placed<QLineEdit>(page, "编辑框_搜索", {20, 12, 216, 30});
     searchButton_ = pushButton(page, "按钮_搜索", {244, 12, 64, 30}, QStringLiteral("搜索"));
     keepRecords_ = placed<QCheckBox>(page, "选择框1", {318, 17, 80, 20});
@@ -36,25 +38,17 @@ void MainWindow::buildSearchPage(QWidget* page)
     searchPoster_ = placed<PictureBox>(page, "图片框2", {420, 12, 190, 265});
     searchPoster_->setFrameStyle(QFrame::Box);
 
-    connect(searchButton_, &QPushButton::clicked, this, &MainWindow::onTabSearch);
-    connect(searchEdit_, &QLineEdit::returnPressed, this, &MainWindow::onTabSearch);
-    connect(searchList_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::onSearchSelection);
-    connect(searchList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::openFromSearchHit);
+    const auto searchOwnBox = [this] { runSearch(searchEdit_->text()); };
+    connect(searchButton_, &QPushButton::clicked, this, searchOwnBox);
+    connect(searchEdit_, &QLineEdit::returnPressed, this, searchOwnBox);
+    connect(searchList_, &QTreeWidget::itemSelectionChanged, this, &SearchPage::onSearchSelection);
+    connect(searchList_, &QTreeWidget::itemDoubleClicked, this, &SearchPage::openCurrentHit);
 }
 
-void MainWindow::onQuickSearch()
+void SearchPage::runSearch(const QString& text)
 {
-    tabs_->setCurrentIndex(2); // before the empty check: an empty box still shows the search page
-    runSearch(quickSearchEdit_);
-}
-
-void MainWindow::onTabSearch() { runSearch(searchEdit_); }
-
-void MainWindow::runSearch(QLineEdit* box)
-{
-    const QString text = box->text();
     if (text.isEmpty()) {
-        showMessage(this, QStringLiteral("请输入要搜索的内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
+        showMessage(window(), QStringLiteral("请输入要搜索的内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
         return;
     }
     if (!keepRecords_->isChecked())
@@ -62,14 +56,14 @@ void MainWindow::runSearch(QLineEdit* box)
 
     const std::string keyword = trimBlanks(fromQt(text));
     searchButton_->setEnabled(false);
-    quickSearchButton_->setEnabled(false);
-    const std::vector<SearchResult> results = runWhileRepainting<std::vector<SearchResult>>([hosts = settings_.catalogueHosts(), keyword] {
+    emit searchRunning(true);
+    const std::vector<SearchResult> results = runWhileRepainting<std::vector<SearchResult>>([hosts = hosts_, keyword] {
         std::vector<SearchResult> found;
         searchTitles(hosts, keyword, found);
         return found;
     });
     searchButton_->setEnabled(true);
-    quickSearchButton_->setEnabled(true);
+    emit searchRunning(false);
 
     for (const auto& r : results) {
         auto* row = new QTreeWidgetItem(searchList_);
@@ -79,10 +73,16 @@ void MainWindow::runSearch(QLineEdit* box)
         row->setText(3, toQt(r.posterUrl));
     }
     if (results.empty())
-        showMessage(this, QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
+        showMessage(window(), QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
 }
 
-void MainWindow::onSearchSelection()
+void SearchPage::openCurrentHit()
+{
+    if (const QTreeWidgetItem* row = searchList_->currentItem())
+        emit hitOpened(row->text(0), row->text(2), row->text(3));
+}
+
+void SearchPage::onSearchSelection()
 {
     const QTreeWidgetItem* row = searchList_->currentItem();
     if (!row)

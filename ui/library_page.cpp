@@ -1,12 +1,12 @@
-// The library tab: the 35-tile poster grid, its loader, the category, filter,
-// paging and jump commands, and the busy guard.
+#include "ui/library_page.h"
+
 #include "app/app_state.h"
 #include "app/task_pool.h"
 #include "app/timings.h"
+#include "scrape/listing_scraper.h"
 #include "net/download_many.h"
 #include "ui/qt_text.h"
 #include "ui/controls.h"
-#include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/poster_image.h"
@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -50,8 +51,10 @@ int leadingNumber(const QString& text)
 
 } // namespace
 
-void MainWindow::buildLibraryPage(QWidget* page)
+LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent), hosts_(std::move(hosts))
 {
+    setObjectName(QStringLiteral("片库"));
+    QWidget* page = this;
     auto* seriesFrame = placed<QFrame>(page, "外形框1", {11, 5, 73, 27});
     seriesButton_ = pushButton(seriesFrame, "电视剧", {1, 1, 71, 25}, QStringLiteral("电视剧"));
     auto* filmFrame = placed<QFrame>(page, "外形框2", {88, 5, 73, 27});
@@ -74,7 +77,7 @@ void MainWindow::buildLibraryPage(QWidget* page)
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     tiles_.push_back(tile);
     tileLabels_.push_back(label);
-    connect(tile, &PictureBox::doubleClicked, this, &MainWindow::openFromTile);
+    connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
 
     auto* categoryGroup = placed<QGroupBox>(page, "分组框1", {707, 51, 176, 32});
     auto* typeCaption = new QLabel(QStringLiteral("类型："), categoryGroup);
@@ -91,19 +94,40 @@ void MainWindow::buildLibraryPage(QWidget* page)
     fillCombo(yearCombo_, yearFilterItems(2));
     applyButton_ = pushButton(page, "按钮_确定", {888, 280, 50, 24}, QStringLiteral("确定"));
 
-    connect(seriesButton_, &QPushButton::clicked, this, &MainWindow::onSeriesCategory);
-    connect(filmButton_, &QPushButton::clicked, this, &MainWindow::onFilmCategory);
-    connect(applyButton_, &QPushButton::clicked, this, &MainWindow::onApplyFilter);
-    connect(previousButton_, &QPushButton::clicked, this, &MainWindow::onPreviousPage);
-    connect(nextButton_, &QPushButton::clicked, this, &MainWindow::onNextPage);
-    connect(jumpButton_, &QPushButton::clicked, this, &MainWindow::onJump);
-    connect(jumpEdit_, &QLineEdit::returnPressed, this, &MainWindow::onJump);
-    connect(quickSearchButton_, &QPushButton::clicked, this, &MainWindow::onQuickSearch);
+    connect(seriesButton_, &QPushButton::clicked, this, &LibraryPage::onSeriesCategory);
+    connect(filmButton_, &QPushButton::clicked, this, &LibraryPage::onFilmCategory);
+    connect(applyButton_, &QPushButton::clicked, this, &LibraryPage::onApplyFilter);
+    connect(previousButton_, &QPushButton::clicked, this, &LibraryPage::onPreviousPage);
+    connect(nextButton_, &QPushButton::clicked, this, &LibraryPage::onNextPage);
+    connect(jumpButton_, &QPushButton::clicked, this, &LibraryPage::onJump);
+    connect(jumpEdit_, &QLineEdit::returnPressed, this, &LibraryPage::onJump);
+    connect(quickSearchButton_, &QPushButton::clicked, this,
+            [this] { emit quickSearchRequested(quickSearchEdit_->text()); });
     jumpEdit_->installEventFilter(this);
     quickSearchEdit_->installEventFilter(this);
 }
 
-void MainWindow::fillCombo(QComboBox* combo, const std::vector<FilterItem>& items)
+LibraryPage::~LibraryPage()
+{
+    ++*listingGeneration_; // a running listing loader stops early
+}
+
+void LibraryPage::setQuickSearchEnabled(bool enabled) { quickSearchButton_->setEnabled(enabled); }
+
+bool LibraryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == jumpEdit_ && event->type() == QEvent::FocusIn)
+        jumpEdit_->clear();
+    if (watched == quickSearchEdit_) {
+        if (event->type() == QEvent::FocusIn)
+            quickSearchEdit_->clear();
+        else if (event->type() == QEvent::FocusOut && quickSearchEdit_->text().isEmpty())
+            quickSearchEdit_->setText(QStringLiteral("请输入搜索内容"));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryPage::fillCombo(QComboBox* combo, const std::vector<FilterItem>& items)
 {
     combo->clear();
     for (const auto& item : items)
@@ -111,7 +135,7 @@ void MainWindow::fillCombo(QComboBox* combo, const std::vector<FilterItem>& item
     combo->setCurrentIndex(0);
 }
 
-PictureBox* MainWindow::tilePicture(int tag) const
+PictureBox* LibraryPage::tilePicture(int tag) const
 {
     for (PictureBox* tile : tiles_)
         if (tile->tag() == tag)
@@ -119,7 +143,7 @@ PictureBox* MainWindow::tilePicture(int tag) const
     return nullptr;
 }
 
-QLabel* MainWindow::tileLabel(int tag) const
+QLabel* LibraryPage::tileLabel(int tag) const
 {
     for (QLabel* label : tileLabels_)
         if (label->property("tag").toInt() == tag)
@@ -127,7 +151,7 @@ QLabel* MainWindow::tileLabel(int tag) const
     return nullptr;
 }
 
-void MainWindow::layOutTiles()
+void LibraryPage::layOutTiles()
 {
     PictureBox* templateTile = tiles_.front();
     QLabel* templateLabel = tileLabels_.front();
@@ -139,7 +163,7 @@ void MainWindow::layOutTiles()
         const int column = (k - 1) % 7;
         const int row = (k - 1) / 7;
         PictureBox* tile = templateTile->copy();
-        connect(tile, &PictureBox::doubleClicked, this, &MainWindow::openFromTile);
+        connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
         QLabel* label = tileLabelLike(templateLabel->parentWidget(), templateLabel);
         tile->setTag(k);
         label->setProperty("tag", k + 35);
@@ -152,7 +176,7 @@ void MainWindow::layOutTiles()
     }
 }
 
-void MainWindow::loadListingPage()
+void LibraryPage::loadListingPage()
 {
     AppState& state = appState();
     state.listLoading = true;
@@ -166,13 +190,13 @@ void MainWindow::loadListingPage()
     const std::string year = state.yearCode;
     const int page = state.currentPage;
     const QSize tileSize = tiles_.front()->size();
-    const CatalogueHosts hosts = settings_.catalogueHosts();
+    const CatalogueHosts hosts = hosts_;
 
     // A later loader supersedes this one: its results are dropped and it
     // stops downloading.
     const std::shared_ptr<std::atomic<unsigned>> generations = listingGeneration_;
     const unsigned generation = ++*generations;
-    QPointer<MainWindow> self(this);
+    QPointer<LibraryPage> self(this);
     const auto current = [self, generations, generation] { return self && generations->load() == generation; };
     startWorker([self, generations, generation, current, hosts, category, type, year, page, tileSize] {
         const auto superseded = [generations, generation] { return generations->load() != generation; };
@@ -216,7 +240,7 @@ void MainWindow::loadListingPage()
     });
 }
 
-void MainWindow::showListingHeader(int page, int count, std::vector<std::string> detailUrls)
+void LibraryPage::showListingHeader(int page, int count, std::vector<std::string> detailUrls)
 {
     appState().pageCount = count;
     if (!firstGridReported_)
@@ -230,7 +254,7 @@ void MainWindow::showListingHeader(int page, int count, std::vector<std::string>
 
 // Posters arrive in any order; a tile shows its own as soon as it is there.
 // `listingItems` grows in tile order, so entry k always belongs to tile k.
-void MainWindow::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
+void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
 {
     if (k < 1 || static_cast<size_t>(k) > tileFilled_.size())
         return;
@@ -248,7 +272,7 @@ void MainWindow::fillTile(int k, QImage poster, const QByteArray& posterBytes, c
         items.push_back(shownDetailUrls_[items.size()]);
 }
 
-void MainWindow::finishListing(int shown)
+void LibraryPage::finishListing(int shown)
 {
     for (int j = 1; j <= kTileCount - shown; ++j) {
         if (PictureBox* tile = tilePicture(shown + j))
@@ -263,15 +287,15 @@ void MainWindow::finishListing(int shown)
     }
 }
 
-bool MainWindow::refuseWhileLoading()
+bool LibraryPage::refuseWhileLoading()
 {
     if (!appState().listLoading)
         return false;
-    showMessage(this, QStringLiteral("请稍待片刻，列表还没加载完呢~ "), QStringLiteral("温馨提示："));
+    showMessage(window(), QStringLiteral("请稍待片刻，列表还没加载完呢~ "), QStringLiteral("温馨提示："));
     return true;
 }
 
-void MainWindow::onSeriesCategory()
+void LibraryPage::onSeriesCategory()
 {
     // Refused while a page loads, before anything changes: one loader at a time.
     if (refuseWhileLoading())
@@ -283,7 +307,7 @@ void MainWindow::onSeriesCategory()
     loadListingPage();
 }
 
-void MainWindow::onFilmCategory()
+void LibraryPage::onFilmCategory()
 {
     if (refuseWhileLoading())
         return;
@@ -294,7 +318,7 @@ void MainWindow::onFilmCategory()
     fillCombo(yearCombo_, yearFilterItems(1));
 }
 
-void MainWindow::onApplyFilter()
+void LibraryPage::onApplyFilter()
 {
     if (refuseWhileLoading())
         return;
@@ -328,7 +352,7 @@ void MainWindow::onApplyFilter()
     loadListingPage();
 }
 
-void MainWindow::onPreviousPage()
+void LibraryPage::onPreviousPage()
 {
     if (refuseWhileLoading())
         return;
@@ -336,7 +360,7 @@ void MainWindow::onPreviousPage()
     loadListingPage();
 }
 
-void MainWindow::onNextPage()
+void LibraryPage::onNextPage()
 {
     if (refuseWhileLoading())
         return;
@@ -344,7 +368,7 @@ void MainWindow::onNextPage()
     loadListingPage();
 }
 
-void MainWindow::onJump()
+void LibraryPage::onJump()
 {
     if (refuseWhileLoading())
         return;
@@ -352,7 +376,7 @@ void MainWindow::onJump()
     const int n = leadingNumber(text);
     const int count = appState().pageCount;
     if (text.isEmpty() || n < 1 || n > count) {
-        showMessage(this, QStringLiteral("请输入 1-") + QString::number(count) + QStringLiteral(" 之间的数字！"),
+        showMessage(window(), QStringLiteral("请输入 1-") + QString::number(count) + QStringLiteral(" 之间的数字！"),
                     QStringLiteral("提示："), QMessageBox::Critical);
         return;
     }

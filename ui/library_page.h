@@ -1,0 +1,92 @@
+// The library page (片库): the 35-tile poster grid and its loader, the
+// category, filter, paging and jump commands with their busy guard, and the
+// quick search box of its header row.
+#pragma once
+
+#include "scrape/catalogue_hosts.h"
+#include "scrape/listing_filters.h"
+
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QByteArray;
+class QComboBox;
+class QImage;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pelizo {
+
+class PictureBox;
+
+class LibraryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryPage(CatalogueHosts hosts, QWidget* parent = nullptr);
+    ~LibraryPage() override;
+
+    // Copies the template tile and its label into the 7 x 5 grid.
+    void layOutTiles();
+    // Loads the current page of the chosen category and filters.
+    void loadListingPage();
+    // While a page loads, says so and answers true: one loader at a time.
+    bool refuseWhileLoading();
+
+    PictureBox* tilePicture(int tag) const;
+    QLabel* tileLabel(int tag) const;
+
+    // The quick search's button, greyed while a search runs.
+    void setQuickSearchEnabled(bool enabled);
+
+signals:
+    // A tile was double-clicked.
+    void tileOpened(PictureBox* tile);
+    // 搜索 in the header row, with the box's text.
+    void quickSearchRequested(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onSeriesCategory();
+    void onFilmCategory();
+    void onApplyFilter();
+    void onPreviousPage();
+    void onNextPage();
+    void onJump();
+    void showListingHeader(int page, int count, std::vector<std::string> detailUrls);
+    void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
+    void finishListing(int shown);
+    static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
+
+    const CatalogueHosts hosts_;
+    QPushButton* seriesButton_ = nullptr;
+    QPushButton* filmButton_ = nullptr;
+    QLineEdit* quickSearchEdit_ = nullptr;
+    QPushButton* quickSearchButton_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QPushButton* previousButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QLineEdit* jumpEdit_ = nullptr;
+    QPushButton* jumpButton_ = nullptr;
+    QRadioButton* seriesRadio_ = nullptr;
+    QRadioButton* filmRadio_ = nullptr;
+    QComboBox* yearCombo_ = nullptr;
+    QComboBox* typeCombo_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+    std::vector<PictureBox*> tiles_;
+    std::vector<QLabel*> tileLabels_;
+    bool firstGridReported_ = false;
+    // The loader whose results the tiles take; an earlier one's are dropped
+    // and its worker stops. Shared with the workers, which only read it.
+    std::shared_ptr<std::atomic<unsigned>> listingGeneration_ = std::make_shared<std::atomic<unsigned>>(0);
+    std::vector<std::string> shownDetailUrls_; // the page being filled, in tile order
+    std::vector<bool> tileFilled_;
+};
+
+} // namespace pelizo

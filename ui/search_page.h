@@ -1,0 +1,46 @@
+// The search page (搜索): the keyword box, the hit list with its unseen
+// address columns, and the poster of the selected hit.
+#pragma once
+
+#include "scrape/catalogue_hosts.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace pelizo {
+
+class PictureBox;
+
+class SearchPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchPage(CatalogueHosts hosts, QWidget* parent = nullptr);
+
+    // Searches for `text` (the page's own box, or the library's quick search)
+    // and lists the hits; the window waits, repainting, until they are in.
+    void runSearch(const QString& text);
+    // Opens the selected hit, as a double-click on it does.
+    void openCurrentHit();
+
+signals:
+    // True while a search runs, false when it is over.
+    void searchRunning(bool running);
+    // A hit was opened: its title, detail address and poster address.
+    void hitOpened(const QString& title, const QString& detailUrl, const QString& posterUrl);
+
+private:
+    void onSearchSelection();
+
+    const CatalogueHosts hosts_;
+    QLineEdit* searchEdit_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QCheckBox* keepRecords_ = nullptr;
+    QTreeWidget* searchList_ = nullptr;
+    PictureBox* searchPoster_ = nullptr;
+};
+
+} // namespace pelizo

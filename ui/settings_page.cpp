@@ -1,0 +1,54 @@
+#include "ui/settings_page.h"
+
+#include "ui/qt_text.h"
+#include "ui/controls.h"
+#include "ui/platform.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pelizo {
+namespace {
+
+QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, const QString& text,
+                       const std::string& target)
+{
+    auto* link = pushButton(parent, name, place, text);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    // The colour is the palette's link colour, which the skin sets.
+    link->setStyleSheet("QPushButton { color: palette(link); text-decoration: underline; border: none; }");
+    QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
+    return link;
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(const Settings& settings, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("设置"));
+    QWidget* page = this;
+    transparentLabel(page, "_标签3", {22, 16, 100, 16}, QStringLiteral("检查更新"));
+    currentVersionLabel_ = transparentLabel(page, "标签_当前版本", {23, 48, 95, 16}, QStringLiteral("当前版本：1.2"));
+    latestVersionLabel_ = transparentLabel(page, "标签_最新版本", {24, 72, 111, 16}, QStringLiteral("最新版本：1.2"));
+    auto* rule = new QFrame(page);
+    rule->setObjectName(QStringLiteral("分割2"));
+    rule->setGeometry(134, 47, 1, 40);
+    rule->setFrameShape(QFrame::VLine);
+    versionStatusLabel_ = transparentLabel(page, "标签_版本刷新", {145, 56, 215, 20},
+                                           QStringLiteral("你使用的是最新版本，无需更新。"));
+    transparentLabel(page, "透明标签6", {23, 139, 88, 16}, QStringLiteral("软件下载"));
+    hyperlink(page, "C1", {56, 176, 55, 24}, QStringLiteral("百度云"), settings.link1Url);
+    hyperlink(page, "C2", {121, 176, 54, 24}, QStringLiteral("蓝奏"), settings.link2Url);
+}
+
+void SettingsPage::showVersions(const std::string& latest)
+{
+    currentVersionLabel_->setText(QStringLiteral("当前版本：4.9"));
+    latestVersionLabel_->setText(QStringLiteral("最新版本：") + toQt(latest));
+}
+
+void SettingsPage::showUpdateAvailable() { versionStatusLabel_->setText(QStringLiteral("已有新版本，请及时更新")); }
+
+} // namespace pelizo

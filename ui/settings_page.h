@@ -1,0 +1,30 @@
+// The settings page (设置): the current and latest versions, what the
+// version check found, and the two download links.
+#pragma once
+
+#include "app/settings.h"
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+
+namespace pelizo {
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(const Settings& settings, QWidget* parent = nullptr);
+
+    // The check found this program current: both versions.
+    void showVersions(const std::string& latest);
+    // The check found a newer version.
+    void showUpdateAvailable();
+
+private:
+    QLabel* currentVersionLabel_ = nullptr;
+    QLabel* latestVersionLabel_ = nullptr;
+    QLabel* versionStatusLabel_ = nullptr;
+};
+
+} // namespace pelizo
