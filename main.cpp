@@ -43,6 +43,9 @@ int main(int argc, char** argv)
     pelizo::installPlayerRoutines(settings.parsePrefix);
 
     QApplication app(argc, argv);
+    // Workers still fetching or scanning when the event loop ends are stopped
+    // and joined here, on every way out, before anything they use goes.
+    const pelizo::WorkerShutdown workerShutdown;
     pelizo::setUpApplication(app);
     // The main window is hidden while other windows stand alone; the program
     // ends only where it says so.

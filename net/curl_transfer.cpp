@@ -1,5 +1,6 @@
 #include "net/curl_transfer.h"
 
+#include "text/cancellation.h"
 #include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/transport_seam_session.h"
@@ -168,6 +169,8 @@ int onDebug(CURL*, curl_infotype type, char*, size_t, void* user)
 int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
 {
     auto* state = static_cast<TransferState*>(user);
+    if (cancellationRequested())
+        return 1; // the program is stopping this thread's work: the transfer ends as aborted
     const auto now = Clock::now();
     if (down != state->lastDown || up != state->lastUp) {
         state->lastDown = down;

@@ -1,6 +1,7 @@
 #include "net/download_many.h"
 
 #include "net/curl_transfer.h"
+#include "text/cancellation.h"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -76,7 +77,7 @@ void downloadMany(const std::vector<std::string>& urls, const std::function<void
                   const std::function<bool()>& cancelled, const DownloadManyOptions& options)
 {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    const auto stop = [&] { return cancelled && cancelled(); };
+    const auto stop = [&] { return cancellationRequested() || (cancelled && cancelled()); };
 
     std::deque<size_t> waiting;
     for (size_t i = 0; i < urls.size(); ++i) {

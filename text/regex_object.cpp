@@ -1,6 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "text/regex_object.h"
 
+#include "text/cancellation.h"
 #include "text/codepage.h"
 #include "text/text.h"
 
@@ -390,6 +391,10 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
         list->spans.insert(list->spans.end(), ovector, ovector + 2 * (compiled.groups + 1));
         if (!global)
             break;
+        if (cancellationRequested()) { // the rest would be thrown away
+            cut = true;
+            break;
+        }
         const PCRE2_SIZE end = ovector[1];
         // An empty match moves the next search on by one character.
         offset = end > ovector[0] ? end : nextCharacter(list->subjectUtf8, end);

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -14,9 +15,26 @@ namespace pelizo {
 
 namespace {
 
+// The workers, joined when they are stopped or when a later one starts
+// after they ended. `gStopping` is the flag each of them watches.
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+};
 std::mutex gWorkersMutex;
 std::condition_variable gWorkersIdle;
 int gRunningWorkers = 0;
+// A program that never stopped its workers (a test) still joins them, at
+// the latest, as the process ends.
+struct WorkerList : std::list<Worker> {
+    ~WorkerList()
+    {
+        for (Worker& worker : *this)
+            worker.thread.join();
+    }
+};
+WorkerList gWorkers;
+std::atomic<bool> gStopping{false};
 
 // Tasks for the user-interface thread wait here, and travel from the worker
 // to that thread through this std::mutex: a task's captures (a decoded
@@ -72,22 +90,58 @@ void postToUi(std::function<void()> task)
 
 void startWorker(std::function<void()> routine)
 {
+    std::list<Worker> ended;
     {
         std::lock_guard lock(gWorkersMutex);
+        if (gStopping)
+            return;
+        for (auto it = gWorkers.begin(); it != gWorkers.end();) {
+            const auto next = std::next(it);
+            if (*it->ended)
+                ended.splice(ended.end(), gWorkers, it);
+            it = next;
+        }
         ++gRunningWorkers;
+        Worker& worker = gWorkers.emplace_back();
+        worker.thread = std::thread([routine = std::move(routine), ended = worker.ended] {
+            {
+                const CancelScope scope(&gStopping);
+                routine();
+            }
+            std::lock_guard lock(gWorkersMutex);
+            *ended = true;
+            if (--gRunningWorkers == 0)
+                gWorkersIdle.notify_all();
+        });
     }
-    std::thread([routine = std::move(routine)] {
-        routine();
-        std::lock_guard lock(gWorkersMutex);
-        if (--gRunningWorkers == 0)
-            gWorkersIdle.notify_all();
-    }).detach();
+    for (Worker& worker : ended)
+        worker.thread.join(); // over already: returns at once
 }
 
 void waitForWorkers()
 {
     std::unique_lock lock(gWorkersMutex);
     gWorkersIdle.wait(lock, [] { return gRunningWorkers == 0; });
+}
+
+void stopWorkers()
+{
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(gWorkersMutex);
+        gStopping = true;
+        workers.swap(gWorkers);
+    }
+    for (Worker& worker : workers)
+        worker.thread.join();
+    std::deque<std::function<void()>> unrun;
+    {
+        std::lock_guard lock(gPostedMutex);
+        unrun.swap(gPosted);
+    }
+    unrun.clear(); // their captures (pictures, texts) go while the application still exists
+    std::lock_guard lock(gWorkersMutex);
+    gStopping = false;
 }
 
 bool onUiThread()

@@ -1,6 +1,8 @@
 // Work off the user-interface thread, results back on it.
 #pragma once
 
+#include "text/cancellation.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <atomic>
@@ -12,13 +14,26 @@ namespace pelizo {
 // Runs `task` on the user-interface thread, after what is already queued.
 void postToUi(std::function<void()> task);
 
-// Starts a detached worker thread on `routine`; it reaches widgets only
-// through postToUi.
+// Starts a worker thread on `routine`; it reaches widgets only through
+// postToUi. Its transfers and scans stop early once stopWorkers asks them to.
+// While the workers are being stopped, nothing new starts.
 void startWorker(std::function<void()> routine);
 
-// Waits until no worker started by startWorker runs any more (tests, and
-// orderly shutdown where that matters).
+// Waits until no worker started by startWorker runs any more (tests).
 void waitForWorkers();
+
+// Asks every worker to stop, joins them all, and drops what they posted that
+// has not run yet. The program calls it as its event loop ends, before
+// anything they might use is destroyed; afterwards workers may start again.
+void stopWorkers();
+
+// Stops the workers when it goes out of scope.
+struct WorkerShutdown {
+    WorkerShutdown() = default;
+    WorkerShutdown(const WorkerShutdown&) = delete;
+    WorkerShutdown& operator=(const WorkerShutdown&) = delete;
+    ~WorkerShutdown() { stopWorkers(); }
+};
 
 // True on the thread that owns the windows.
 bool onUiThread();
@@ -29,20 +44,26 @@ void installMessagePump();
 
 // Runs `work` on a worker thread and waits for its result in a local event
 // loop: to the caller a blocking call, while the windows keep repainting.
-// User input waits until the call is over.
+// User input waits until the call is over. When the application quits in
+// the meantime, the work is asked to stop, and its (partial) result comes
+// back at once.
 template <typename Result>
 Result runWhileRepainting(const std::function<Result()>& work)
 {
     Result result{};
     std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
     QEventLoop loop;
     std::thread worker([&] {
+        const CancelScope scope(&cancel);
         result = work();
         done = true;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done)
+        cancel = true; // the loop ended without the result: the application is quitting
     worker.join();
     return result;
 }

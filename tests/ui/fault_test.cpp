@@ -4,15 +4,20 @@
 // messages it shows for a page it cannot read.
 #include "app/app_state.h"
 #include "demo/catalogue.h"
+#include "demo/loopback_server.h"
+#include "net/http_access.h"
 #include "gui_fixture.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <atomic>
+#include <memory>
 
 using namespace pelizo;
 using pelizo::demo::Fault;
@@ -79,6 +84,7 @@ private slots:
     void brokenPosters();
     void brokenDetails_data();
     void brokenDetails();
+    void closingStopsWorkInFlight();
 };
 
 void FaultTest::brokenListing_data()
@@ -191,6 +197,59 @@ void FaultTest::brokenDetails()
         w.tabs()->setCurrentIndex(0);
     }
     QVERIFY(s.fixture.messages.empty());
+}
+
+// The window goes while its listing, a details page and the version check
+// all wait on servers that never answer: stopping the workers joins them
+// all long before those servers would let go, and nothing they were doing
+// reaches the windows afterwards.
+void FaultTest::closingStopsWorkInFlight()
+{
+    constexpr int kSilentMs = 60000;
+    std::unique_ptr<LoopbackServer> silent;
+    silent = std::make_unique<LoopbackServer>([&silent](const HttpRequest&) {
+        silent->pause(kSilentMs);
+        return HttpResponse{};
+    });
+    QVERIFY(silent->start());
+    demo::DemoOptions options;
+    options.latestVersion = "5.0"; // the version check goes on to fetch the notes
+    GuiFixture fixture(options);
+    // The configuration answers once, for start-up; after that, never.
+    const std::string configUrl = fixture.settings.configUrl;
+    std::atomic<int> configRequests{0};
+    LoopbackServer config([&](const HttpRequest&) {
+        HttpResponse response;
+        if (configRequests++ == 0)
+            response.body = HttpAccess(configUrl);
+        else
+            config.pause(kSilentMs);
+        return response;
+    });
+    QVERIFY(config.start());
+    Settings settings = fixture.settings;
+    settings.configUrl = config.baseUrl() + "/rz1.txt";
+    settings.seriesHost = "tv.localhost:" + std::to_string(silent->port());
+
+    QElapsedTimer stopping;
+    {
+        MainWindow window(settings);
+        window.show();
+        QVERIFY(window.runCreatedHandler());
+        appState().currentDetailUrl = "http://" + settings.seriesHost + "/tv/1.html";
+        window.detailsPage()->load();
+        QTRY_VERIFY_WITH_TIMEOUT(configRequests >= 2 && silent->requests().size() >= 2, 10000);
+        QVERIFY(appState().listLoading);
+        stopping.start();
+    }
+    stopWorkers();
+    // The clients' own limit for a silent server is 30 s.
+    QVERIFY2(stopping.elapsed() < 15000, "the workers waited for their servers");
+    QCoreApplication::processEvents();
+    QVERIFY(fixture.exitCodes.empty());
+    appState().listLoading = false;
+    silent->stop();
+    config.stop();
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "demo/demo_site.h"
 #include "ui/qt_text.h"
+#include "ui/details_page.h"
 #include "ui/library_page.h"
 #include "ui/main_window.h"
 #include "ui/search_page.h"
