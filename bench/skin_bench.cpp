@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace pelizo::pe;
 using namespace pelizo::skin;
 
 namespace {

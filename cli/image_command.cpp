@@ -50,12 +50,12 @@ struct PreferredPlace {
 // ImageBase and SizeOfImage as the file's headers give them, when it has any.
 std::optional<PreferredPlace> preferredPlace(const std::vector<uint8_t>& file)
 {
-    const skin::pe::ByteView bytes(file);
-    const auto lfanew = bytes.u32(skin::pe::kLfanewOffset);
+    const pe::format::ByteView bytes(file);
+    const auto lfanew = bytes.u32(pe::format::kLfanewOffset);
     if (!lfanew || static_cast<int32_t>(*lfanew) < 0)
         return std::nullopt;
-    const auto base = bytes.u32(uint64_t{*lfanew} + skin::pe::kImageBase);
-    const auto size = bytes.u32(uint64_t{*lfanew} + skin::pe::kSizeOfImage);
+    const auto base = bytes.u32(uint64_t{*lfanew} + pe::format::kImageBase);
+    const auto size = bytes.u32(uint64_t{*lfanew} + pe::format::kSizeOfImage);
     if (!base || !size)
         return std::nullopt;
     return PreferredPlace{*base, *size};
@@ -102,7 +102,7 @@ int runImage(const std::vector<uint8_t>& bytes, const ImageRequest& request)
         occupied.emplace(*place);
 
     skin::registerSkinHost();
-    skin::ModuleLoader loader;
+    pe::ModuleLoader loader;
     const bool loaded = loader.load(bytes);
     const bool relocated = loaded && place && loader.baseAddress() != place->imageBase;
 
@@ -118,7 +118,7 @@ int runImage(const std::vector<uint8_t>& bytes, const ImageRequest& request)
     };
     if (request.call) {
         const uint32_t address = loader.procAddress(*request.call);
-        const auto result = address ? skin::callGuest(address, {}) : std::nullopt;
+        const auto result = address ? pe::callGuest(address, {}) : std::nullopt;
         members.emplace_back("call", result ? std::to_string(*result) : "null");
     }
     std::cout << jsonObject(members) << '\n';

@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace pelizo::pe;
 using namespace pelizo::skin;
 
 // The emulator (unicorn 2.0.1) aborts the whole process when it translates
@@ -57,10 +58,10 @@ bool runsInEmulatorSafely(std::span<const uint8_t> image)
 std::vector<uint8_t> withoutDllFlag(std::span<const uint8_t> image)
 {
     std::vector<uint8_t> copy(image.begin(), image.end());
-    const auto nt = pe::ByteView(image).u32(pe::kLfanewOffset);
-    const uint64_t at = nt ? uint64_t{*nt} + pe::kCharacteristics + 1 : copy.size();
+    const auto nt = format::ByteView(image).u32(format::kLfanewOffset);
+    const uint64_t at = nt ? uint64_t{*nt} + format::kCharacteristics + 1 : copy.size();
     if (at < copy.size())
-        copy[at] &= static_cast<uint8_t>(~(pe::kDllImage >> 8));
+        copy[at] &= static_cast<uint8_t>(~(format::kDllImage >> 8));
     return copy;
 }
 

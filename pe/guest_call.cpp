@@ -13,7 +13,7 @@
 #include <unicorn/unicorn.h>
 #include <vector>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -316,4 +316,4 @@ std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> ar
     return result;
 }
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

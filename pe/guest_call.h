@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 
 // What one call may spend: code run, counted in the bytes of the blocks of
 // instructions it ran (so never more instructions than that), and time in the
@@ -33,4 +33,4 @@ std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> ar
 CallLimits defaultCallLimits();
 void setDefaultCallLimits(const CallLimits& limits);
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

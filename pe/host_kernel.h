@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 
 constexpr uint32_t MEM_COMMIT = 0x1000;
 constexpr uint32_t MEM_RESERVE = 0x2000;
@@ -105,4 +105,4 @@ std::optional<TrapTarget> trapTarget(uint32_t address);
 
 } // namespace host_detail
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

@@ -14,7 +14,7 @@
 #include <sys/mman.h>
 #include <utility>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 namespace {
 
 constexpr uint64_t kFourGiB = 0x1'0000'0000ULL;
@@ -600,4 +600,4 @@ std::optional<TrapTarget> trapTarget(uint32_t address)
 
 } // namespace host_detail
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 
 // A host routine receives its 32-bit stdcall arguments. A pointer argument is
 // a guest address, which is also a host address below 4 GiB: read it with
@@ -35,4 +35,4 @@ void registerHostModule(const std::string& dllName, std::vector<HostExport> expo
 // without it.
 const uint8_t* guestBytes(uint32_t address, uint32_t size);
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelizo::skin {
+namespace pelizo::pe {
 
 // Asked first for every imported routine: (DLL name, routine name or, for an
 // import by ordinal, the ordinal in decimal, the value given to load). The
@@ -46,4 +46,4 @@ private:
     uint32_t moduleBase = 0;
 };
 
-} // namespace pelizo::skin
+} // namespace pelizo::pe

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace pelizo::skin::pe {
+namespace pelizo::pe::format {
 
 // DOS header
 constexpr uint32_t kDosHeaderSize = 64;
@@ -109,4 +109,4 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
-} // namespace pelizo::skin::pe
+} // namespace pelizo::pe::format

@@ -9,9 +9,9 @@
 
 namespace pelizo::skin {
 
-ModuleLoader& skinEngine()
+pe::ModuleLoader& skinEngine()
 {
-    static ModuleLoader loader;
+    static pe::ModuleLoader loader;
     return loader;
 }
 
@@ -27,19 +27,19 @@ uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password, ui
     const uint32_t attach = skinEngine().procAddress("SkinH_AttachRes");
     if (!attach)
         return 0;
-    const uint32_t skinAddress = guestCopy(skin);
+    const uint32_t skinAddress = pe::guestCopy(skin);
     uint32_t passwordAddress = 0;
     if (!password.empty()) {
         std::string text(password);
         text.push_back('\0');
-        passwordAddress = guestCopy({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        passwordAddress = pe::guestCopy({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
         if (!passwordAddress)
             return 0;
     }
     if (!skin.empty() && !skinAddress)
         return 0;
     const uint32_t args[] = {skinAddress, static_cast<uint32_t>(skin.size()), passwordAddress, first, second, third};
-    return callGuest(attach, args).value_or(0);
+    return pe::callGuest(attach, args).value_or(0);
 }
 
 } // namespace pelizo::skin

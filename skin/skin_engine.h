@@ -12,7 +12,7 @@
 namespace pelizo::skin {
 
 // The global loader; it holds no image until loadSkinEngine.
-ModuleLoader& skinEngine();
+pe::ModuleLoader& skinEngine();
 
 // Registers the host module the engine imports from, then loads the engine
 // image into the global loader (no import resolver). True when loaded.

@@ -45,7 +45,7 @@ uint32_t setColour(const uint32_t* args)
 uint32_t appendStyle(const uint32_t* args)
 {
     const uint32_t length = args[1];
-    const uint8_t* text = length ? guestBytes(args[0], length) : nullptr;
+    const uint8_t* text = length ? pe::guestBytes(args[0], length) : nullptr;
     if (!pending().begun || (length && !text) || pending().output.styleSheet.size() + length > kMaxStyleSheet)
         return 0;
     pending().output.styleSheet.append(reinterpret_cast<const char*>(text), length);
@@ -72,7 +72,7 @@ void registerSkinHost()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        registerHostModule("skinhost.dll", {{"SkinHost_Begin", 0, begin},
+        pe::registerHostModule("skinhost.dll", {{"SkinHost_Begin", 0, begin},
                                             {"SkinHost_SetColour", 2, setColour},
                                             {"SkinHost_AppendStyle", 2, appendStyle},
                                             {"SkinHost_Commit", 0, commit}});

@@ -245,7 +245,7 @@ void LibraryPage::showListingHeader(int page, int count, std::vector<std::string
     appState().pageCount = count;
     if (!firstGridReported_)
         reportTiming("listing scraped");
-    pageLabel_->setText(QString::number(page) + "/" + QString::number(count));
+    pageLabel_->setText(QString::number(page) + QLatin1Char('/') + QString::number(count));
     previousButton_->setEnabled(page != 1);
     nextButton_->setEnabled(page < count);
     shownDetailUrls_ = std::move(detailUrls);

@@ -123,7 +123,7 @@ void MainWindow::buildTitleStrip()
     welcomeLabel_ = transparentLabel(strip_, "透明标签", {8, 3, 176, 16}, QStringLiteral("欢迎使用 - Pelizo"));
     interfaceCountLabel_ = transparentLabel(strip_, "透明标签5", {35, 26, 152, 16}, QString());
     for (QLabel* label : {welcomeLabel_, interfaceCountLabel_})
-        label->setStyleSheet("color: white;");
+        label->setStyleSheet(QStringLiteral("color: white;"));
 
     for (int i = 0; i < 3; ++i) {
         const auto& design = kBigButtons[i];

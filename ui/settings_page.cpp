@@ -18,7 +18,8 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     // The colour is the palette's link colour, which the skin sets.
-    link->setStyleSheet("QPushButton { color: palette(link); text-decoration: underline; border: none; }");
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"));
     QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
     return link;
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
+using namespace pelizo::pe;
 using namespace pelizo::skin;
 using namespace pelizo::test_images;
 

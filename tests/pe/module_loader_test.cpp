@@ -16,6 +16,7 @@
 #include <set>
 #include <sys/mman.h>
 
+using namespace pelizo::pe;
 using namespace pelizo::skin;
 using namespace pelizo::test_images;
 
