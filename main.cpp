@@ -59,16 +59,15 @@ int main(int argc, char** argv)
     if (prepared.output)
         pelizo::applySkinOutput(*prepared.output);
     const auto applied = std::chrono::steady_clock::now() - applyStart;
-    pelizo::startupHooks().attachSkin = [&prepared, applied] {
+    pelizo::MainWindow window(settings);
+    window.setSkinAttachStep([&prepared, applied] {
         pelizo::reportMicroseconds("loading the skin engine", prepared.loading);
         pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
         // Later skins, from the menu, apply as the engine commits them.
         pelizo::installSkinLook();
         pelizo::reportMicroseconds("applying the skin",
                                    std::chrono::duration_cast<std::chrono::microseconds>(applied));
-    };
-
-    pelizo::MainWindow window(settings);
+    });
     window.show();
     if (!window.runCreatedHandler())
         return 0;

@@ -1,5 +1,8 @@
 #include "app/app_state.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace pelizo {
 namespace {
 
@@ -17,8 +20,14 @@ void releaseGlobalState() { slot().reset(); }
 
 AppState& appState()
 {
-    if (!slot())
-        createGlobalState();
+    // Everything that uses the state runs between its creation and the exit
+    // routine: workers are joined before it is released. A use outside that
+    // span is a fault of the program, not something to paper over with a
+    // fresh state.
+    if (!slot()) {
+        std::fputs("pelizo: the global state was used before it was created or after it was released\n", stderr);
+        std::abort();
+    }
     return *slot();
 }
 

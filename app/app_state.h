@@ -48,6 +48,8 @@ struct AppState {
 void createGlobalState();
 // The exit routine: releases everything the global state holds.
 void releaseGlobalState();
+// The state between createGlobalState and releaseGlobalState; anywhere else
+// the program stops with a message.
 AppState& appState();
 
 } // namespace pelizo

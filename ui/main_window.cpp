@@ -34,12 +34,6 @@
 
 namespace pelizo {
 
-StartupHooks& startupHooks()
-{
-    static StartupHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 struct BigButton {
@@ -194,8 +188,8 @@ void MainWindow::onBigButton(int which)
 bool MainWindow::runCreatedHandler()
 {
     AppState& state = appState();
-    if (startupHooks().attachSkin)
-        startupHooks().attachSkin();
+    if (attachSkin_)
+        attachSkin_();
     tabs_->setCurrentIndex(0);
     fitTabBar(873); // the skin may have changed the tab bar's height
     details_->setEpisodeRowHeight(20);

@@ -25,12 +25,6 @@ class PictureButton;
 class SearchPage;
 class SettingsPage;
 
-// Steps of start-up that other parts of the application provide.
-struct StartupHooks {
-    std::function<void()> attachSkin;
-};
-StartupHooks& startupHooks();
-
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +34,9 @@ public:
     // The created handler: runs once the window exists, before the event
     // loop. False when start-up ended the program (no parse interface).
     bool runCreatedHandler();
+    // The step of the created handler that attaches the skin, which the
+    // program provides; without one, the window keeps the look it has.
+    void setSkinAttachStep(std::function<void()> attach) { attachSkin_ = std::move(attach); }
 
     // A tile of the library, or a search hit, opened on the details page.
     void openFromTile(PictureBox* tile);
@@ -68,6 +65,7 @@ private:
     void runVersionCheck();
 
     const Settings settings_;
+    std::function<void()> attachSkin_;
 
     // title strip
     QLabel* strip_ = nullptr;
