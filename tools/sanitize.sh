@@ -2,8 +2,9 @@
 # The sanitizer leg of CI: the core, CLI, binding and skin tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (GCC, any report is fatal,
 # libstdc++ assertions on) in build-asan/, then every fuzz target for a short
-# fixed time (tools/fuzz.sh). The GUI tests stay out: Qt WebEngine does not
-# run under ASan.
+# fixed time (tools/fuzz.sh). Of the GUI tests only the fault tests run here,
+# which close the window while work is in flight: Qt WebEngine does not run
+# under ASan, and the others add nothing the sanitizer would see.
 #
 #   bash tools/sanitize.sh [FUZZ_SECONDS]    (default 15; 0 skips fuzzing)
 set -euo pipefail
@@ -19,8 +20,13 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIZO_BUILD_BENCH=OF
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests skin_tests skin_engine_tests cli_image_tests
+cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests skin_tests skin_engine_tests cli_image_tests \
+  gui_fault_tests
 ctest --test-dir "$build" --output-on-failure -j2 -E '^gui\.'
+# Qt's and fontconfig's caches live until the process ends: leaks are not
+# looked for here, only misuse of memory.
+ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir "$build" --output-on-failure -R '^gui\.faults$'
 echo "sanitize.sh: sanitizer tests passed in $((SECONDS - started)) s"
 
 if [ "$fuzz_seconds" != 0 ]; then
