@@ -51,8 +51,8 @@ uint32_t allocationSize(uint32_t address);
 size_t liveAllocations();
 
 // Released memory stays mapped for the next VirtualAlloc at the same address
-// (see image_host.cpp). This unmaps it, for a caller that needs the address
-// range for a mapping of its own.
+// (see released_memory.cpp). This unmaps it, for a caller that needs the
+// address range for a mapping of its own.
 void dropReleasedMemory();
 
 // A guest address holding a copy of bytes, valid for the rest of the run

@@ -1,6 +1,7 @@
 #include "browser/webengine/webengine_library.h"
 
 #include "browser/webengine/engine_page.h"
+#include "browser/webengine/entry_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <cstring>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -24,37 +24,6 @@ namespace {
 // memory is handed back: by then the old page's teardown is done.
 constexpr int kReleaseDelayMs = 1500;
 constexpr int kLargeBufferBytes = 256 * 1024;
-
-// Chromium switches from the command line the handler filled, as the
-// engine reads them from its environment.
-QByteArray switchText(const std::vector<std::pair<std::string, std::string>>& switches)
-{
-    QByteArray text;
-    for (const auto& [name, value] : switches) {
-        std::string clean = name;
-        while (!clean.empty() && clean.front() == '-')
-            clean.erase(0, 1);
-        if (clean.empty())
-            continue;
-        text += " --" + QByteArray::fromStdString(clean);
-        if (!value.empty())
-            text += "=" + QByteArray::fromStdString(value);
-    }
-    return text;
-}
-
-// The text getters' protocol: the text's length, and the text copied when
-// the buffer has room.
-std::int64_t putText(const std::string& text, OutBuffer out)
-{
-    if (out.data && out.size > 0) {
-        const size_t n = std::min(text.size(), static_cast<size_t>(out.size));
-        std::memcpy(out.data, text.data(), n);
-        if (n < static_cast<size_t>(out.size))
-            out.data[n] = '\0';
-    }
-    return static_cast<std::int64_t>(text.size());
-}
 
 } // namespace
 
@@ -379,93 +348,6 @@ void WebEngineLibrary::elibSetZoomLevel(std::int64_t browser, double level)
 {
     if (QWebEngineView* view = viewOf(browser))
         view->setZoomFactor(level);
-}
-
-// -- frames ----------------------------------------------------------------------
-
-void WebEngineLibrary::elibLoadURL(std::int64_t frame, const std::string& address)
-{
-    QWebEngineView* view = frameView(frame);
-    if (!view)
-        return;
-    const FrameObject& object = *frameOf(frame);
-    const QUrl url = urlOf(address);
-    if (object.main)
-        view->load(url);
-    else
-        view->page()->runJavaScript(QStringLiteral("try { window.frames[%1].location = %2; } catch (e) {}")
-                                        .arg(QString("'%1'").arg(toQt(object.name).replace("'", "\\'")),
-                                             QString("'%1'").arg(url.toString(QUrl::FullyEncoded))));
-}
-
-void WebEngineLibrary::elibExecuteJavaScript(std::int64_t frame, const std::string& script)
-{
-    if (QWebEngineView* view = frameView(frame))
-        view->page()->runJavaScript(toQt(script));
-}
-
-std::int64_t WebEngineLibrary::elibIsMain(std::int64_t frame)
-{
-    const FrameObject* object = frameOf(frame);
-    return object && object->main ? 1 : 0;
-}
-
-std::int64_t WebEngineLibrary::elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t)
-{
-    const FrameObject* object = frameOf(frame);
-    return object ? putText(object->name, buffer) : 0;
-}
-
-std::int64_t WebEngineLibrary::elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t)
-{
-    QWebEngineView* view = frameView(frame);
-    return view ? putText(fromQt(view->url().toString()), buffer) : 0;
-}
-
-// -- the engine's command line ----------------------------------------------------
-
-std::int64_t WebEngineLibrary::elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t)
-{
-    const Switches* switches = switchesOf(commandLine);
-    return switches ? putText(switchText(*switches).trimmed().toStdString(), buffer) : 0;
-}
-
-std::int64_t WebEngineLibrary::elibHasCmdSwitchs(std::int64_t commandLine)
-{
-    const Switches* switches = switchesOf(commandLine);
-    return switches && !switches->empty() ? 1 : 0;
-}
-
-std::int64_t WebEngineLibrary::elibHasCmdSwitch(std::int64_t commandLine, const std::string& name)
-{
-    if (const Switches* switches = switchesOf(commandLine))
-        for (const auto& entry : *switches)
-            if (entry.first == name)
-                return 1;
-    return 0;
-}
-
-std::int64_t WebEngineLibrary::elibGetCmdSwitchValue(std::int64_t commandLine, const std::string& name,
-                                                     OutBuffer buffer, std::int64_t)
-{
-    std::int64_t result = 0;
-    if (const Switches* switches = switchesOf(commandLine))
-        for (const auto& [switchName, value] : *switches)
-            if (switchName == name)
-                result = putText(value, buffer);
-    return result;
-}
-
-void WebEngineLibrary::elibAddCmdAppendSwitch(std::int64_t commandLine, const std::string& name)
-{
-    elibAddCmdAppendSwitchWithValue(commandLine, name, {});
-}
-
-void WebEngineLibrary::elibAddCmdAppendSwitchWithValue(std::int64_t commandLine, const std::string& name,
-                                                       const std::string& value)
-{
-    if (Switches* switches = switchesOf(commandLine))
-        switches->emplace_back(name, value);
 }
 
 } // namespace pelizo::browser
