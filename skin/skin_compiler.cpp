@@ -358,9 +358,9 @@ CompiledSkin compileSkin(std::string_view text)
         return {{}, "too many entries"};
 
     std::string pool;
-    const auto intern = [&pool](const std::string& text) {
+    const auto intern = [&pool](const std::string& piece) {
         const size_t at = pool.size();
-        pool += text;
+        pool += piece;
         return static_cast<uint32_t>(at);
     };
     std::vector<uint8_t> out(SKIN_HEADER_SIZE, 0);

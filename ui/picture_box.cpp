@@ -15,9 +15,9 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
 
 void PictureBox::setImageBytes(const std::string& bytes)
 {
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    const QByteArray format = imageFormatOf(data);
+    QByteArray source(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&source);
+    const QByteArray format = imageFormatOf(source);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(format.isEmpty());
     // A hostile image must not take the memory: posters are small.
@@ -25,7 +25,7 @@ void PictureBox::setImageBytes(const std::string& bytes)
     const QImage image = reader.read();
     setPicture(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     if (!image.isNull())
-        source_ = data;
+        source_ = source;
 }
 
 void PictureBox::setPicture(const QPixmap& picture)

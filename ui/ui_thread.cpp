@@ -108,7 +108,7 @@ void startWorker(std::function<void()> routine)
                 const CancelScope scope(&gStopping);
                 routine();
             }
-            std::lock_guard lock(gWorkersMutex);
+            std::lock_guard ending(gWorkersMutex);
             *ended = true;
             if (--gRunningWorkers == 0)
                 gWorkersIdle.notify_all();

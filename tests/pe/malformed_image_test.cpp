@@ -96,9 +96,9 @@ TEST_P(MalformedImage, FailsToLoadAndHoldsNoMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, MalformedImage, ::testing::ValuesIn(kLoadFailures),
-                         [](const ::testing::TestParamInfo<Patch>& info) {
+                         [](const ::testing::TestParamInfo<Patch>& row) {
                              std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
+                             for (const char* c = row.param.name; *c; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });
