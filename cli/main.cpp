@@ -76,6 +76,7 @@ int configCommand(const Settings& settings, const std::vector<std::string>& args
     std::vector<std::string> interfaces;
     const int count = fetchRemoteConfig(address, version, interfaces);
     std::vector<std::string> encoded;
+    encoded.reserve(interfaces.size());
     for (const auto& entry : interfaces)
         encoded.push_back(jsonText(entry));
     std::cout << jsonObject({{"interfaces", jsonArray(encoded)}, {"latestVersion", jsonText(version)}}) << '\n';

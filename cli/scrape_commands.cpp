@@ -42,6 +42,7 @@ void printReason(const std::string& reason)
 std::string texts(const std::vector<std::string>& values)
 {
     std::vector<std::string> encoded;
+    encoded.reserve(values.size());
     for (const auto& v : values)
         encoded.push_back(jsonText(v));
     return jsonArray(encoded);
@@ -80,6 +81,7 @@ int listingCommand(const Settings& settings, const std::vector<std::string>& arg
     const int pageCount = fetchListingPage(settings.catalogueHosts(), category, type, year, page, items, reason);
     printReason(reason);
     std::vector<std::string> encoded;
+    encoded.reserve(items.size());
     for (const auto& item : items)
         encoded.push_back(jsonObject({{"title", jsonText(item.title)},
                                       {"detailUrl", jsonText(item.detailUrl)},
@@ -97,6 +99,7 @@ int searchCommand(const Settings& settings, const std::vector<std::string>& args
     searchTitles(settings.catalogueHosts(), args[0], results, reason);
     printReason(reason);
     std::vector<std::string> encoded;
+    encoded.reserve(results.size());
     for (const auto& r : results)
         encoded.push_back(jsonObject({{"title", jsonText(r.title)},
                                       {"kind", jsonText(r.kind)},
@@ -117,6 +120,7 @@ int filmCommand(const Settings&, const std::vector<std::string>& args)
     scrapeFilmSources(args[0], sources, sourcesReason);
     printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
+    encoded.reserve(sources.size());
     for (const auto& s : sources)
         encoded.push_back(jsonObject({{"name", jsonText(s.name)}, {"playUrl", jsonText(s.playUrl)}}));
     const std::string detail = jsonObject({{"title", jsonText(d.title)},
@@ -142,6 +146,7 @@ int seriesCommand(const Settings&, const std::vector<std::string>& args)
     scrapeSeriesSources(args[0], sources, sourcesReason);
     printReason(infoReason.empty() ? sourcesReason : infoReason);
     std::vector<std::string> encoded;
+    encoded.reserve(sources.size());
     for (const auto& s : sources)
         encoded.push_back(jsonObject({{"name", jsonText(s.name)}, {"episodes", texts(s.episodes)}}));
     const std::string detail = jsonObject({{"title", jsonText(d.title)},

@@ -69,7 +69,7 @@ std::string urlHost(const std::string& address, bool lastTwoLabels, bool keepPor
     }
     std::string host = textBetweenAnyCase(text, prefix, "/");
     // A bracketed IPv6 literal keeps its brackets; its colons are not a port.
-    if (host.rfind("[", 0) == 0 && host.find(']') != std::string::npos) {
+    if (host.rfind('[', 0) == 0 && host.find(']') != std::string::npos) {
         const auto close = host.find(']');
         if (!keepPort)
             host.erase(close + 1);

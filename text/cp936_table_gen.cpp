@@ -24,7 +24,7 @@ using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
 IconvHandle open(const char* to, const char* from)
 {
-    const iconv_t cd = iconv_open(to, from);
+    iconv_t cd = iconv_open(to, from);
     return IconvHandle(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
 }
 
