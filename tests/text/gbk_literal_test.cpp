@@ -1,5 +1,6 @@
-// u8"…"_gbk against iconv: a table of hard cases, and the table behind them
-// over the whole basic plane.
+// u8"…"_gbk against iconv: a table of hard cases here, every literal of the
+// tree in the generated gbk_literals_in_tree_test.cpp, and the table behind
+// both over the whole basic plane.
 #include "text/gbk_literal.h"
 #include "tests/text/gbk_literal_check.h"
 
