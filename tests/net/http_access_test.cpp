@@ -272,7 +272,7 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
     EXPECT_EQ(HttpAccess(refused, args), "");
     EXPECT_EQ(status, u8"711 发送请求失败!"_gbk);
 
-    answer = [this](const HttpRequest&) {
+    answer = [](const HttpRequest&) {
         HttpResponse r;
         r.rawParts = {{2500, ""}};
         return r;
