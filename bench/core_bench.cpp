@@ -2,6 +2,7 @@
 // loopback server beside plain libcurl on the same server.
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 
@@ -13,20 +14,26 @@ using namespace pelizo;
 
 namespace {
 
-// About 1 MB in the listing and search pages' shape.
+// About 1 MB in the listing and search pages' shape. (A function rather than
+// a lambda for the static: see text/gbk_literal.h on clang 14.)
+std::string makeLargePage()
+{
+    std::string p(u8"<html><head><meta charset=gbk></head><body><!-- 列表 --><ul>\r\n"_gbk);
+    for (int i = 0; p.size() < 1'000'000; ++i) {
+        const std::string id = std::to_string(i);
+        p += concat({"<li><div class=\"p-thumb\"><img src=\"//img.localhost/lazy.gif\" data-src=\"//img.localhost/p/",
+                     id, ".png\" alt=\"\"></div>\r\n<p><a href=\"//dianying.localhost/m/", id,
+                     u8".html\" target=\"_blank\" title=\"影片第"_gbk, id, u8"号\">影片第"_gbk, id,
+                     u8"号</a></p>\r\n"_gbk, "<h2><a href=\"http://dianying.localhost/m/", id,
+                     u8".html\">x</a><span class=\"sStyle\">电影</span></h2></li>\r\n"_gbk});
+    }
+    p += u8"</ul><!-- 列表 --></body></html>"_gbk;
+    return p;
+}
+
 const std::string& largePage()
 {
-    static const std::string page = [] {
-        std::string p = "<html><head><meta charset=gbk></head><body><!-- 列表 --><ul>\r\n";
-        for (int i = 0; p.size() < 1'000'000; ++i) {
-            const std::string id = std::to_string(i);
-            p += "<li><div class=\"p-thumb\"><img src=\"//img.localhost/lazy.gif\" data-src=\"//img.localhost/p/" + id
-                + ".png\" alt=\"\"></div>\r\n<p><a href=\"//dianying.localhost/m/" + id
-                + ".html\" target=\"_blank\" title=\"影片第" + id + "号\">影片第" + id + "号</a></p>\r\n"
-                + "<h2><a href=\"http://dianying.localhost/m/" + id + ".html\">x</a><span class=\"sStyle\">电影</span></h2></li>\r\n";
-        }
-        return p + "</ul><!-- 列表 --></body></html>";
-    }();
+    static const std::string page = makeLargePage();
     return page;
 }
 
@@ -46,10 +53,10 @@ void BM_TextBetweenAllChinese(benchmark::State& state)
 {
     std::string text;
     while (text.size() < (static_cast<size_t>(state.range(0)) << 20))
-        text += "【第一集】中文字幕中文字幕中文字幕中文字幕【第二集】";
+        text += u8"【第一集】中文字幕中文字幕中文字幕中文字幕【第二集】"_gbk;
     std::vector<std::string> out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(textBetweenAll(text, "【", "】", out));
+        benchmark::DoNotOptimize(textBetweenAll(text, u8"【"_gbk, u8"】"_gbk, out));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_TextBetweenAllChinese)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -77,15 +84,18 @@ void BM_SearchPattern(benchmark::State& state)
 BENCHMARK(BM_SearchPattern)->Unit(benchmark::kMillisecond);
 
 // A catalogue-sized page that declares its charset, as the site's pages do.
+std::string makeServedPage()
+{
+    std::string p(u8"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"_gbk
+                  u8"<title>影片</title></head><body>\r\n"_gbk);
+    while (p.size() < 64 * 1024)
+        p += u8"<li><a href=\"//dianying.localhost/m/1.html\" title=\"影片\">影片</a></li>\r\n"_gbk;
+    return p + "</body></html>";
+}
+
 const std::string& servedPage()
 {
-    static const std::string page = [] {
-        std::string p = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"
-                        "<title>影片</title></head><body>\r\n";
-        while (p.size() < 64 * 1024)
-            p += "<li><a href=\"//dianying.localhost/m/1.html\" title=\"影片\">影片</a></li>\r\n";
-        return p + "</body></html>";
-    }();
+    static const std::string page = makeServedPage();
     return page;
 }
 

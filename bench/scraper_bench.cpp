@@ -3,6 +3,7 @@
 // times should grow with their size and no faster.
 #include "demo/catalogue.h"
 #include "demo/catalogue_pages.h"
+#include "text/gbk_literal.h"
 #include "text/text.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
@@ -35,7 +36,7 @@ std::string demoPage(int kind)
     case 0:
         return demo::listingPage(hosts(), false, "", "", 2);
     case 1:
-        return demo::searchPage(hosts(), "长安");
+        return demo::searchPage(hosts(), std::string(u8"长安"_gbk));
     case 2:
         return demo::filmPage(hosts(), demo::films().front());
     default:
@@ -90,7 +91,8 @@ const std::string& largePage(int kind, int megabytes)
         page = grown(demoPage(0), "<ul class=\"p-list\">\r\n", "</ul>", bytes);
         break;
     case 1:
-        page = grown(demoPage(1), "<div class=\"s-result\">\r\n<ul>\r\n", "</ul>\r\n</div>\r\n<!--第1个广告", bytes);
+        page = grown(demoPage(1), "<div class=\"s-result\">\r\n<ul>\r\n",
+                     std::string(u8"</ul>\r\n</div>\r\n<!--第1个广告"_gbk), bytes);
         break;
     case 2:
         page = grown(demoPage(2), "<div class=\"s-play\">\r\n<ul>\r\n", "</ul>", bytes);

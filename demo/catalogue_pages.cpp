@@ -1,9 +1,11 @@
 #include "demo/catalogue_pages.h"
 
+#include "text/gbk_literal.h"
 #include "text/text.h"
 #include "scrape/listing_filters.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pelizo::demo {
 namespace {
@@ -11,15 +13,15 @@ namespace {
 // Results the search page lists before its first advertisement.
 constexpr size_t kSearchHitsBeforeAd = 5;
 
-std::string head(const std::string& pageTitle)
+std::string head(std::string_view pageTitle)
 {
-    return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
-           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\r\n<title>"
-        + pageTitle + " - 全网影视库（演示）</title>\r\n</head>\r\n<body>\r\n"
-        + "<div class=\"header\"><a href=\"/\">全网影视库</a> 演示站点，内容均为虚构</div>\r\n";
+    return concat({"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
+                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\r\n<title>",
+                   pageTitle, u8" - 全网影视库（演示）</title>\r\n</head>\r\n<body>\r\n"_gbk,
+                   u8"<div class=\"header\"><a href=\"/\">全网影视库</a> 演示站点，内容均为虚构</div>\r\n"_gbk});
 }
 
-const char* const kFoot = "<div class=\"footer\">演示数据 仅供测试</div>\r\n</body>\r\n</html>\r\n";
+constexpr std::string_view kFoot = u8"<div class=\"footer\">演示数据 仅供测试</div>\r\n</body>\r\n</html>\r\n"_gbk;
 
 std::string typeLabel(const Title& t) { return typeFilterItems(t.series ? 2 : 1)[static_cast<size_t>(t.typeIndex)].label; }
 
@@ -32,12 +34,13 @@ std::string listingPath(bool series, const std::string& typeCode, const std::str
 
 std::string pager(bool series, const std::string& typeCode, const std::string& yearCode, int current, int count)
 {
-    const auto link = [&](int page, const std::string& text) {
-        return "<a href='" + listingPath(series, typeCode, yearCode, page) + "' target='_self'  >" + text + "</a>";
+    const auto link = [&](int page, std::string_view text) {
+        return concat(
+            {"<a href='", listingPath(series, typeCode, yearCode, page), "' target='_self'  >", text, "</a>"});
     };
     std::string p = "<div class=\"v_page\">";
     if (current > 1)
-        p += link(1, "首页") + link(current - 1, "上一页");
+        p += link(1, u8"首页"_gbk) + link(current - 1, u8"上一页"_gbk);
     for (int page = 1; page <= count; ++page) {
         const bool shown = page == 1 || page == count || (page >= current - 3 && page <= current + 3);
         if (!shown) {
@@ -48,7 +51,7 @@ std::string pager(bool series, const std::string& typeCode, const std::string& y
         p += page == current ? "<a class='cur' >" + std::to_string(page) + "</a>" : link(page, std::to_string(page));
     }
     if (current < count)
-        p += link(current + 1, "下一页");
+        p += link(current + 1, u8"下一页"_gbk);
     return p + "</div>";
 }
 
@@ -86,8 +89,8 @@ std::string listingPage(const SiteHosts& hosts, bool series, const std::string& 
     std::vector<const Title*> titles;
     filterTitles(series, typeCode, yearCode, titles);
     const int count = static_cast<int>((titles.size() + kListingPageSize - 1) / kListingPageSize);
-    std::string html = head(series ? "电视剧" : "电影");
-    html += "<div class=\"filter\">类型 年代 筛选</div>\r\n<!-- 列表 -->\r\n<div class=\"list\">\r\n<ul class=\"p-list\">\r\n";
+    std::string html = head(series ? u8"电视剧"_gbk : u8"电影"_gbk);
+    html += u8"<div class=\"filter\">类型 年代 筛选</div>\r\n<!-- 列表 -->\r\n<div class=\"list\">\r\n<ul class=\"p-list\">\r\n"_gbk;
     const size_t first = static_cast<size_t>(std::max(page - 1, 0)) * kListingPageSize;
     const bool inRange = page >= 1 && page <= count;
     for (size_t i = first; inRange && i < titles.size() && i < first + kListingPageSize; ++i) {
@@ -103,65 +106,74 @@ std::string listingPage(const SiteHosts& hosts, bool series, const std::string& 
     if (inRange)
         html += pager(series, typeCode, yearCode, page, count) + "\r\n";
     else
-        html += "<p class=\"empty\">暂无相关影片</p>\r\n";
-    html += "</div>\r\n<!-- 列表 -->\r\n";
-    return html + kFoot;
+        html += u8"<p class=\"empty\">暂无相关影片</p>\r\n"_gbk;
+    html += u8"</div>\r\n<!-- 列表 -->\r\n"_gbk;
+    html += kFoot;
+    return html;
 }
 
 std::string filmPage(const SiteHosts& hosts, const Title& film)
 {
     std::string html = head(film.name);
-    html += "<!-- 介绍 -->\r\n<div class=\"s-top\">\r\n<div class=\"s-top-left\"><img src=\"//" + hosts.images
-        + posterPath(film) + "\" alt=\"\" /></div>\r\n<div class=\"s-top-right\">\r\n<h1>" + film.name + "</h1>\r\n"
-        + "<p class=\"p-score\"><em class=\"emScore\">" + film.score + "</em>分</p>\r\n<ul class=\"s-top-list\">\r\n"
-        + "<li><em>主演：</em>" + castLinks(film) + "</li>\r\n"
-        + "<li><em>导演：</em><a href=\"#\">" + film.director + "</a></li>\r\n"
-        + "<li><em>类型：</em><a href=\"#\">" + typeLabel(film) + "</a><a href=\"#\">剧情</a></li>\r\n"
-        + "<li><em>时长：</em><em>" + std::to_string(film.minutes) + "分钟</em></li>\r\n"
-        + "<li><em>年代：</em><em>" + std::to_string(film.year) + "</em></li>\r\n"
-        + "<li><em>地区：</em><a href=\"#\">" + film.region + "</a></li>\r\n"
-        + "<li><em>简介：</em><span class=\"sAll\">" + film.synopsis + "</span></li>\r\n"
-        + "</ul>\r\n</div>\r\n</div>\r\n<!-- 介绍 -->\r\n<!-- 播放 -->\r\n<div class=\"s-play\">\r\n<ul>\r\n";
+    html += concat({u8"<!-- 介绍 -->\r\n<div class=\"s-top\">\r\n<div class=\"s-top-left\"><img src=\"//"_gbk,
+                    hosts.images, posterPath(film), "\" alt=\"\" /></div>\r\n<div class=\"s-top-right\">\r\n<h1>",
+                    film.name, "</h1>\r\n"});
+    html += concat({"<p class=\"p-score\"><em class=\"emScore\">", film.score,
+                    u8"</em>分</p>\r\n<ul class=\"s-top-list\">\r\n"_gbk});
+    html += concat({u8"<li><em>主演：</em>"_gbk, castLinks(film), "</li>\r\n"});
+    html += concat({u8"<li><em>导演：</em><a href=\"#\">"_gbk, film.director, "</a></li>\r\n"});
+    html += concat(
+        {u8"<li><em>类型：</em><a href=\"#\">"_gbk, typeLabel(film), u8"</a><a href=\"#\">剧情</a></li>\r\n"_gbk});
+    html += concat({u8"<li><em>时长：</em><em>"_gbk, std::to_string(film.minutes), u8"分钟</em></li>\r\n"_gbk});
+    html += concat({u8"<li><em>年代：</em><em>"_gbk, std::to_string(film.year), "</em></li>\r\n"});
+    html += concat({u8"<li><em>地区：</em><a href=\"#\">"_gbk, film.region, "</a></li>\r\n"});
+    html += concat({u8"<li><em>简介：</em><span class=\"sAll\">"_gbk, film.synopsis, "</span></li>\r\n"});
+    html += u8"</ul>\r\n</div>\r\n</div>\r\n<!-- 介绍 -->\r\n<!-- 播放 -->\r\n<div class=\"s-play\">\r\n<ul>\r\n"_gbk;
     for (int p : film.platforms) {
         const Platform& platform = platforms()[static_cast<size_t>(p)];
         html += "<li><a href=\"" + episodeAddress(hosts, film, p, 1) + "\" target=\"_blank\"><img src=\""
             + iconAddress(hosts, platform) + "\" alt=\"\" />" + platform.name + "</a></li>\r\n";
     }
-    html += "</ul>\r\n</div>\r\n<!-- 播放 -->\r\n";
-    return html + kFoot;
+    html += u8"</ul>\r\n</div>\r\n<!-- 播放 -->\r\n"_gbk;
+    html += kFoot;
+    return html;
 }
 
 std::string seriesPage(const SiteHosts& hosts, const Title& show)
 {
-    const std::string count = show.finished ? "全&nbsp;" + std::to_string(show.episodes) + " 集"
-                                            : "更新至&nbsp;第" + std::to_string(show.episodes) + "集\r\n";
+    const std::string episodes = std::to_string(show.episodes);
+    const std::string count = show.finished ? concat({u8"全&nbsp;"_gbk, episodes, u8" 集"_gbk})
+                                            : concat({u8"更新至&nbsp;第"_gbk, episodes, u8"集\r\n"_gbk});
     std::string html = head(show.name);
-    html += "<!-- 介绍 -->\r\n<div class=\"s-top\">\r\n<div class=\"s-top-left\"><img src=\"//" + hosts.images
-        + posterPath(show) + "\" title=\"" + show.name + "\" alt=\"\" /></div>\r\n<div class=\"s-top-right\">\r\n<h1>"
-        + show.name + "</h1>\r\n<p class=\"p-score\"><em class=\"emScore\">" + show.score + "</em>分 <em class=\"emNum\">"
-        + count + "</em></p>\r\n<ul class=\"s-top-list\">\r\n"
-        + "<li><em>主演：</em>" + castLinks(show) + "<a href=\"#\" class=\"more\">更多</a></li>\r\n"
-        + "<li><em>导演：</em><a href=\"#\">" + show.director + "</a></li>\r\n"
-        + "<li><em>类型：</em><a href=\"#\">" + typeLabel(show) + "</a></li>\r\n"
-        + "<li><em>年代：</em><a href=\"#\">" + std::to_string(show.year) + "</a></li>\r\n"
-        + "<li><em>地区：</em><a href=\"#\">" + show.region + "</a></li>\r\n"
-        + "<li><em>简介：</em><span>" + show.synopsis + "</span></li>\r\n</ul>\r\n</div>\r\n"
-        + "<div class=\"s-source\">\r\n<!-- 播放源标签 -->\r\n<div class=\"play-tabs\">\r\n";
+    html += concat({u8"<!-- 介绍 -->\r\n<div class=\"s-top\">\r\n<div class=\"s-top-left\"><img src=\"//"_gbk,
+                    hosts.images, posterPath(show), "\" title=\"", show.name,
+                    "\" alt=\"\" /></div>\r\n<div class=\"s-top-right\">\r\n<h1>", show.name, "</h1>\r\n"});
+    html += concat({"<p class=\"p-score\"><em class=\"emScore\">", show.score, u8"</em>分 <em class=\"emNum\">"_gbk,
+                    count, "</em></p>\r\n<ul class=\"s-top-list\">\r\n"});
+    html += concat(
+        {u8"<li><em>主演：</em>"_gbk, castLinks(show), u8"<a href=\"#\" class=\"more\">更多</a></li>\r\n"_gbk});
+    html += concat({u8"<li><em>导演：</em><a href=\"#\">"_gbk, show.director, "</a></li>\r\n"});
+    html += concat({u8"<li><em>类型：</em><a href=\"#\">"_gbk, typeLabel(show), "</a></li>\r\n"});
+    html += concat({u8"<li><em>年代：</em><a href=\"#\">"_gbk, std::to_string(show.year), "</a></li>\r\n"});
+    html += concat({u8"<li><em>地区：</em><a href=\"#\">"_gbk, show.region, "</a></li>\r\n"});
+    html += concat({u8"<li><em>简介：</em><span>"_gbk, show.synopsis, "</span></li>\r\n</ul>\r\n</div>\r\n"});
+    html += u8"<div class=\"s-source\">\r\n<!-- 播放源标签 -->\r\n<div class=\"play-tabs\">\r\n"_gbk;
     for (int p : show.platforms) {
         const Platform& platform = platforms()[static_cast<size_t>(p)];
         html += "<a href=\"javascript:;\" class=\"tab\"><img src=\"" + iconAddress(hosts, platform) + "\">"
             + platform.name + "</a>\r\n";
     }
-    html += "</div>\r\n<!-- 播放源标签 -->\r\n";
+    html += u8"</div>\r\n<!-- 播放源标签 -->\r\n"_gbk;
     for (int p : show.platforms) {
-        html += "<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->\r\n<div class=\"ep-list\">\r\n";
+        html += u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->\r\n<div class=\"ep-list\">\r\n"_gbk;
         for (int e = 1; e <= show.episodes; ++e)
             html += "<a href=\"" + episodeAddress(hosts, show, p, e) + "\" target=\"_blank\">" + std::to_string(e)
                 + "</a>\r\n";
-        html += "</div>\r\n<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->\r\n";
+        html += u8"</div>\r\n<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->\r\n"_gbk;
     }
-    html += "</div>\r\n</div>\r\n<!-- 介绍 -->\r\n";
-    return html + kFoot;
+    html += u8"</div>\r\n</div>\r\n<!-- 介绍 -->\r\n"_gbk;
+    html += kFoot;
+    return html;
 }
 
 std::string searchPage(const SiteHosts& hosts, const std::string& keyword)
@@ -174,24 +186,26 @@ std::string searchPage(const SiteHosts& hosts, const std::string& keyword)
                     hits.push_back(&t);
     const auto entry = [&](const Title& t) {
         const std::string detail = "http://" + (t.series ? hosts.series : hosts.film) + detailPath(t);
-        return "<li class=\"s-item\">\r\n<div class=\"s-pic\"><a href=\"" + detail + "\" target=\"_blank\"><img src=\"//"
-            + hosts.images + "/lazy.gif\" data-src=\"//" + hosts.images + posterPath(t) + "\" title=\"" + t.name
-            + "\" alt=\"\" /></a></div>\r\n<div class=\"s-info\">\r\n<h2><a href=\"" + detail + "\" target=\"_blank\">"
-            + t.name + "</a><span class=\"sStyle\">" + (t.series ? "电视剧" : "电影") + "</span></h2>\r\n<p>主演："
-            + t.cast.front() + "</p>\r\n</div>\r\n</li>\r\n";
+        return concat(
+            {"<li class=\"s-item\">\r\n<div class=\"s-pic\"><a href=\"", detail, "\" target=\"_blank\"><img src=\"//",
+             hosts.images, "/lazy.gif\" data-src=\"//", hosts.images, posterPath(t), "\" title=\"", t.name,
+             "\" alt=\"\" /></a></div>\r\n<div class=\"s-info\">\r\n<h2><a href=\"", detail, "\" target=\"_blank\">",
+             t.name, "</a><span class=\"sStyle\">", t.series ? u8"电视剧"_gbk : u8"电影"_gbk,
+             u8"</span></h2>\r\n<p>主演："_gbk, t.cast.front(), "</p>\r\n</div>\r\n</li>\r\n"});
     };
-    std::string html = head("搜索 " + keyword);
-    html += "<!-- 搜索结果 start-->\r\n<div class=\"s-result\">\r\n<ul>\r\n";
+    std::string html = head(concat({u8"搜索 "_gbk, keyword}));
+    html += u8"<!-- 搜索结果 start-->\r\n<div class=\"s-result\">\r\n<ul>\r\n"_gbk;
     for (size_t i = 0; i < hits.size() && i < kSearchHitsBeforeAd; ++i)
         html += entry(*hits[i]);
     if (hits.empty())
-        html += "<p class=\"empty\">没有找到相关内容</p>\r\n";
-    html += "</ul>\r\n</div>\r\n<!--第1个广告 start-->\r\n<div class=\"ad\">演示广告位</div>\r\n<!--第1个广告 end-->\r\n"
-            "<div class=\"s-result\">\r\n<ul>\r\n";
+        html += u8"<p class=\"empty\">没有找到相关内容</p>\r\n"_gbk;
+    html += u8"</ul>\r\n</div>\r\n<!--第1个广告 start-->\r\n<div class=\"ad\">演示广告位</div>\r\n<!--第1个广告 end-->\r\n"_gbk
+            u8"<div class=\"s-result\">\r\n<ul>\r\n"_gbk;
     for (size_t i = kSearchHitsBeforeAd; i < hits.size(); ++i)
         html += entry(*hits[i]);
     html += "</ul>\r\n</div>\r\n";
-    return html + kFoot;
+    html += kFoot;
+    return html;
 }
 
 } // namespace pelizo::demo

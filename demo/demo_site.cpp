@@ -6,6 +6,8 @@
 #include "demo/parse_pages.h"
 #include "demo/png_image.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +25,7 @@ HttpResponse page(std::string body, const std::string& type = "text/html; charse
 
 HttpResponse notFound()
 {
-    HttpResponse r = page(utf8ToGbk("<html><head><meta charset=\"gbk\"></head><body>404 页面不存在</body></html>"));
+    HttpResponse r = page(utf8ToGbk(u8"<html><head><meta charset=\"gbk\"></head><body>404 页面不存在</body></html>"_gbk));
     r.status = 404;
     r.reason = "Not Found";
     return r;
@@ -162,19 +164,21 @@ HttpResponse videoAnswer(std::string_view bytes, const std::string& range)
 
 std::string configFile(const DemoOptions& options, const std::string& parseHost)
 {
-    std::string text = "全网Pelizo 演示配置文件\r\n解析接口：\r\n";
+    std::string text(u8"全网Pelizo 演示配置文件\r\n解析接口：\r\n"_gbk);
     if (!options.noInterfaces)
         for (int n = 1; n <= 3; ++n)
             text += "[[[http://" + parseHost + "/jiexi/" + std::to_string(n) + ".html?url=]]]\r\n";
-    text += "最新版本：[\\" + options.latestVersion + "/]\r\n";
-    text += "更新内容：{1. 新增三条演示解析线路\r\n2. 剧集列表支持上一集、下一集\r\n3. 修复若干已知问题}\r\n";
+    text += concat({u8"最新版本：[\\"_gbk, options.latestVersion, "/]\r\n"});
+    text += u8"更新内容：{1. 新增三条演示解析线路\r\n2. 剧集列表支持上一集、下一集\r\n3. 修复若干已知问题}\r\n"_gbk;
     return gbkToUtf8(text);
 }
 
-std::string simplePage(const std::string& title, const std::string& body)
+std::string simplePage(std::string_view title, std::string_view body)
 {
-    return "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"
-           "<title>" + title + "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>\r\n";
+    std::string page = "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"
+                       "<title>";
+    page += concat({title, "</title></head><body><h1>", title, "</h1>", body, "</body></html>\r\n"});
+    return page;
 }
 
 } // namespace
@@ -271,13 +275,15 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
             return page(configFile(options_, host("jx")), "text/plain; charset=utf-8");
         }
         if (path == "/download.html")
-            return page(simplePage("全网Pelizo 下载", "<p>演示下载页：最新版本 " + escapeHtml(options_.latestVersion) + "</p>"));
+            return page(simplePage(u8"全网Pelizo 下载"_gbk, concat({u8"<p>演示下载页：最新版本 "_gbk,
+                                                                    escapeHtml(options_.latestVersion), "</p>"})));
         return notFound();
     }
     for (const auto& platform : platforms())
         if (label == platform.key && startsWith(path, "/play/"))
-            return page(simplePage(platform.name + " 播放页",
-                                   "<p>这是" + platform.name + "的演示播放页：" + escapeHtml(path) + "</p>"));
+            return page(
+                simplePage(concat({platform.name, u8" 播放页"_gbk}),
+                           concat({u8"<p>这是"_gbk, platform.name, u8"的演示播放页："_gbk, escapeHtml(path), "</p>"})));
     if (label == "jx" && startsWith(path, "/media/")) {
         const std::string_view video = demoVideo(path.substr(7));
         return video.empty() ? notFound() : videoAnswer(video, request.header("Range"));
@@ -292,11 +298,13 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         return answer;
     }
     if (label == "pan" || label == "lanzou")
-        return page(simplePage(label == "pan" ? "百度云 演示分享页" : "蓝奏 演示分享页", "<p>全网Pelizo 安装包（演示）</p>"));
+        return page(simplePage(label == "pan" ? u8"百度云 演示分享页"_gbk : u8"蓝奏 演示分享页"_gbk,
+                               u8"<p>全网Pelizo 安装包（演示）</p>"_gbk));
     if (path == "/")
-        return page(simplePage("全网Pelizo 演示站点",
-                               "<p>电影：http://" + hosts.film + "/list/-------1.html</p><p>电视剧：http://" + hosts.series
-                                   + "/-----1.html</p><p>配置：http://" + host("app") + "/rz1.txt</p>"));
+        return page(
+            simplePage(u8"全网Pelizo 演示站点"_gbk,
+                       concat({u8"<p>电影：http://"_gbk, hosts.film, u8"/list/-------1.html</p><p>电视剧：http://"_gbk,
+                               hosts.series, u8"/-----1.html</p><p>配置：http://"_gbk, host("app"), "/rz1.txt</p>"})));
     return notFound();
 }
 

@@ -4,6 +4,7 @@
 #include "text/codepage.h"
 #include "net/curl_transfer.h"
 #include "net/header_lines.h"
+#include "text/gbk_literal.h"
 #include "text/text.h"
 
 #include <algorithm>
@@ -15,11 +16,11 @@
 namespace pelizo {
 namespace {
 
-const char* const kError701 = "701 解析URL地址失败!";
-const char* const kError710 = "710 设置协议头失败!";
-const char* const kError711 = "711 发送请求失败!";
-const char* const kError712 = "712 服务器未响应!";
-const char* const kError713 = "713 读取数据失败!";
+constexpr std::string_view kError701 = u8"701 解析URL地址失败!"_gbk;
+constexpr std::string_view kError710 = u8"710 设置协议头失败!"_gbk;
+constexpr std::string_view kError711 = u8"711 发送请求失败!"_gbk;
+constexpr std::string_view kError712 = u8"712 服务器未响应!"_gbk;
+constexpr std::string_view kError713 = u8"713 读取数据失败!"_gbk;
 
 struct CrackedUrl {
     bool secure = false;
@@ -123,7 +124,7 @@ std::string buildHeaderBlock(const HttpAccessArgs& args)
     return block;
 }
 
-void fail(const HttpAccessArgs& args, const char* text)
+void fail(const HttpAccessArgs& args, std::string_view text)
 {
     if (args.errorText)
         *args.errorText = text;

@@ -11,10 +11,10 @@ namespace pelizo {
 std::string_view introductionBlock(std::string_view page);
 
 // The text of a labelled line of the block: from "label</em>" to "</li>".
-std::string_view labelledLine(std::string_view block, const std::string& label);
+std::string_view labelledLine(std::string_view block, std::string_view label);
 
 // The first link text of a labelled line.
-std::string firstLinkText(std::string_view block, const std::string& label);
+std::string firstLinkText(std::string_view block, std::string_view label);
 
 // The cast names of the block, each followed by "、"; the last `dropLast`
 // links of the line are left out. `cut` is set when the pattern's walk over

@@ -1,6 +1,7 @@
 #include "scrape/film_scraper.h"
 
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 #include "scrape/detail_lines.h"
@@ -26,12 +27,12 @@ bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& rea
     detail.title = textBetween(block, "<h1>", "</h1>");
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
     detail.cast = castNames(block, 0, hostile);
-    detail.director = firstLinkText(block, "导演：");
-    detail.genre = firstLinkText(block, "类型：");
-    detail.duration = textBetween(labelledLine(block, "时长："), "<em>", "</em>");
-    detail.year = textBetween(labelledLine(block, "年代："), "<em>", "</em>");
-    detail.region = firstLinkText(block, "地区：");
-    detail.synopsis = textBetween(labelledLine(block, "简介："), "class=\"sAll\">", "</span>");
+    detail.director = firstLinkText(block, u8"导演："_gbk);
+    detail.genre = firstLinkText(block, u8"类型："_gbk);
+    detail.duration = textBetween(labelledLine(block, u8"时长："_gbk), "<em>", "</em>");
+    detail.year = textBetween(labelledLine(block, u8"年代："_gbk), "<em>", "</em>");
+    detail.region = firstLinkText(block, u8"地区："_gbk);
+    detail.synopsis = textBetween(labelledLine(block, u8"简介："_gbk), "class=\"sAll\">", "</span>");
     if (hostile) {
         detail = FilmDetail{};
         reason = hostilePageReason();
@@ -43,7 +44,7 @@ bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& rea
 int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources, std::string& reason)
 {
     reason.clear();
-    const std::string_view block = textBetweenView(page, "<!-- 播放 -->", "<!-- 播放 -->");
+    const std::string_view block = textBetweenView(page, u8"<!-- 播放 -->"_gbk, u8"<!-- 播放 -->"_gbk);
     RegexObject regex;
     regex.create("href=\"(.*?)\".*?src=\".*?>(.*?)<", block);
     if (regex.walkCut()) {

@@ -1,6 +1,7 @@
 #include "scrape/listing_scraper.h"
 
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 #include "scrape/scrape_reason.h"
@@ -41,9 +42,9 @@ int fetchListingPage(const CatalogueHosts& hosts, int category, const std::strin
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason)
 {
     reason.clear();
-    const std::string_view section = textBetweenView(page, "<!-- 列表 -->", "<!-- 列表 -->");
+    const std::string_view section = textBetweenView(page, u8"<!-- 列表 -->"_gbk, u8"<!-- 列表 -->"_gbk);
     const std::string_view pager = textBetweenView(section, "<div class=\"v_page\">", "</a></div>");
-    const int pageCount = findText(pager, "下一页") != -1
+    const int pageCount = findText(pager, u8"下一页"_gbk) != -1
         ? leadingNumber(textBetweenLast(section, "</a><a", "target='_self'  >"))
         : leadingNumber(textBetweenLast(section, "</a>", "class='cur' >"));
 

@@ -1,6 +1,7 @@
 #include "scrape/search_scraper.h"
 
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 #include "scrape/scrape_reason.h"
@@ -21,7 +22,8 @@ void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)
 {
     reason.clear();
-    const std::string_view block = textBetweenView(page, "<!-- 搜索结果 start-->", "<!--第1个广告 start-->");
+    const std::string_view block = textBetweenView(page, u8"<!-- 搜索结果 start-->"_gbk,
+                                                   u8"<!--第1个广告 start-->"_gbk);
     RegexObject regex;
     regex.create("<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?"
                  "class=\"sStyle\">(.*?)</span",

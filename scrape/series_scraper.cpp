@@ -1,6 +1,7 @@
 #include "scrape/series_scraper.h"
 
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 #include "scrape/detail_lines.h"
@@ -9,8 +10,8 @@
 namespace pelizo {
 namespace {
 
-const char* const kEpisodeBlockBegin = "<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->";
-const char* const kEpisodeBlockEnd = "<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->";
+constexpr std::string_view kEpisodeBlockBegin = u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->"_gbk;
+constexpr std::string_view kEpisodeBlockEnd = u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->"_gbk;
 const char* const kEpisodeLink = "<a href=\"http://";
 
 // Episode addresses of one block. An address ends at its "?" (the query is
@@ -89,11 +90,11 @@ bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string&
                                       {{"&nbsp;", ""}, {" ", ""}, {"\r\n", ""}});
     detail.score = textBetween(block, "<em class=\"emScore\">", "</em>");
     detail.cast = castNames(block, 1, hostile);
-    detail.director = firstLinkText(block, "导演：");
-    detail.genre = firstLinkText(block, "类型：");
-    detail.year = firstLinkText(block, "年代：");
-    detail.region = firstLinkText(block, "地区：");
-    detail.synopsis = textBetween(labelledLine(block, "简介："), "<span>", "</span>");
+    detail.director = firstLinkText(block, u8"导演："_gbk);
+    detail.genre = firstLinkText(block, u8"类型："_gbk);
+    detail.year = firstLinkText(block, u8"年代："_gbk);
+    detail.region = firstLinkText(block, u8"地区："_gbk);
+    detail.synopsis = textBetween(labelledLine(block, u8"简介："_gbk), "<span>", "</span>");
     if (hostile) {
         detail = SeriesDetail{};
         reason = hostilePageReason();
@@ -106,7 +107,7 @@ int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sourc
 {
     reason.clear();
     const std::string_view block = introductionBlock(page);
-    const std::string_view tabs = textBetweenView(block, "<!-- 播放源标签 -->", "<!-- 播放源标签 -->");
+    const std::string_view tabs = textBetweenView(block, u8"<!-- 播放源标签 -->"_gbk, u8"<!-- 播放源标签 -->"_gbk);
     RegexObject regex;
     regex.create("src=\".*?\">([\\s\\S]*?)</a>", tabs);
     std::vector<std::string> episodeBlocks;

@@ -3,6 +3,7 @@
 
 #include "text/cancellation.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 #include "text/text.h"
 
 #include <atomic>
@@ -317,7 +318,7 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
     walkCut_ = false;
 
     auto engine = std::make_shared<Engine>();
-    engine->pattern = quoteMarker ? replaceText(pattern, "#引号", "\"", 1, -1, true) : pattern;
+    engine->pattern = quoteMarker ? replaceText(pattern, u8"#引号"_gbk, "\"", 1, -1, true) : pattern;
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS
         | PCRE2_MATCH_UNSET_BACKREF;
     if (!caseSensitive)

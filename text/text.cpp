@@ -1,6 +1,7 @@
 #include "text/text.h"
 
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,7 +217,7 @@ std::string withQuotes(std::string marker)
 {
     if (marker.find('#') == std::string::npos)
         return marker;
-    return replaceText(marker, "#引号", "\"", 1, -1, true);
+    return replaceText(marker, u8"#引号"_gbk, "\"", 1, -1, true);
 }
 
 // The installed pump. Checked without a lock on every call, since scans call
@@ -411,6 +412,18 @@ std::string replaceEach(std::string_view text, const std::vector<Replacement>& p
     for (size_t i = 0; i < pairs.size() && i < 5; ++i)
         result = replaceText(result, pairs[i].find, pairs[i].replacement, from, count, caseSensitive);
     return result;
+}
+
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    size_t size = 0;
+    for (const std::string_view part : parts)
+        size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts)
+        text += part;
+    return text;
 }
 
 void setMessagePump(std::function<void()> pump)

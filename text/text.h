@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ struct Replacement {
 // Applies up to five replacements in turn, each over the previous result.
 std::string replaceEach(std::string_view text, const std::vector<Replacement>& pairs, long count = -1,
                         long start = 1, bool caseSensitive = false);
+
+// The parts one after another. Code page 936 literals (u8"…"_gbk, see
+// text/gbk_literal.h) are string views, for which std::string has no
+// operator+; texts that mix them with strings are put together here.
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // -- message pumping -------------------------------------------------------------
 

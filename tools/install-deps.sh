@@ -3,8 +3,9 @@
 # missing. Run as root. Without a CJK font every Chinese text shows as empty
 # boxes; Qt's translations give its own buttons (确定, 取消) in Chinese; Xvfb
 # gives a display where there is none. Python runs the start-up benchmark
-# (bench/startup.sh).
-# clang and its runtime libraries build the fuzz targets (tools/fuzz.sh).
+# (bench/startup.sh) and collects the code page 936 literals the core tests
+# check. clang builds the tree a second time (tools/clang-build.sh) and, with
+# its runtime libraries, the fuzz targets (tools/fuzz.sh).
 set -euo pipefail
 
 packages=(

@@ -1,6 +1,7 @@
 #include "app/remote_config.h"
 #include "demo/loopback_server.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ TEST(RemoteConfig, InterfacesVersionAndNotes)
         {"blanks only", "[[[   ]]] [\\4.9/]", {}, "4.9"},
         {"version kept as is", "[[[http://jx/1?url=]]] [\\ 4.9 /]", {"http://jx/1?url="}, " 4.9 "},
         {"no version", "[[[x]]]", {"x"}, ""},
-        {"chinese", "[[[线路甲]]] [\\四点九/]", {"线路甲"}, "四点九"},
+        {"chinese", std::string(u8"[[[线路甲]]] [\\四点九/]"_gbk), {std::string(u8"线路甲"_gbk)},
+         std::string(u8"四点九"_gbk)},
         {"tab stays inside", "[[[\ta ]]]", {"\ta"}, ""},
     };
     for (const auto& c : cases) {
@@ -63,5 +65,5 @@ TEST(RemoteConfig, UnreachableGivesEmptyOutputs)
 
 TEST(RemoteConfig, Utf8ToAnsiUsesQuestionMarksForMissingCharacters)
 {
-    EXPECT_EQ(utf8ToAnsi(gbkToUtf8("版本") + "\xF0\x9F\x8E\xAC"), "版本?");
+    EXPECT_EQ(utf8ToAnsi(gbkToUtf8(u8"版本"_gbk) + "\xF0\x9F\x8E\xAC"), u8"版本?"_gbk);
 }

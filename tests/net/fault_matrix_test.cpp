@@ -5,6 +5,7 @@
 // slowest row.
 #include "demo/loopback_server.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 #include "net/download.h"
 #include "net/http_access.h"
 #include "net/inet_access.h"
@@ -81,8 +82,8 @@ struct Row {
     int timeoutSeconds = 1; // HttpAccess's argument 14; the others get as much idle time
 };
 
-const char* const k711 = "711 发送请求失败!";
-const char* const k712 = "712 服务器未响应!";
+const std::string k711(u8"711 发送请求失败!"_gbk);
+const std::string k712(u8"712 服务器未响应!"_gbk);
 const std::string kOkHead = "HTTP/1.1 200 OK\r\n";
 
 HttpResponse raw(std::vector<HttpResponse::Part> parts, bool reset = false)
@@ -115,7 +116,7 @@ HttpResponse drip(const std::string& head, const std::string& bytes, int delayMs
 std::vector<Row> faultRows()
 {
     const size_t cap = 64u << 20;
-    const std::string chinese = "中文页面";
+    const std::string chinese(u8"中文页面"_gbk);
     const std::string utf8Label = "<meta charset=utf-8>";
     std::vector<Row> rows;
     rows.push_back({"refused", {}, {kEmpty, k711, true}, {kEmpty, true}, kEmpty});

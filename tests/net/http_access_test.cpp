@@ -3,6 +3,7 @@
 #include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/http_access.h"
+#include "text/gbk_literal.h"
 #include "text/text.h"
 #include "scrape/search_scraper.h"
 
@@ -206,7 +207,7 @@ TEST_F(HttpAccessTest, RedirectsFollowedUnlessDisabled)
 
 TEST_F(HttpAccessTest, DeclaredCharsetIsConvertedToCodePage936)
 {
-    const std::string chinese = "第1集";
+    const std::string chinese(u8"第1集"_gbk);
     const auto page = [](const std::string& charset, const std::string& text) {
         return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset
             + "\"></head><body>" + text + "</body></html>";
@@ -261,7 +262,7 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
                                   "http://[::1", "http://[]/", "http://[zz::1]/", "http://[::1]x/", "http://::1/"}) {
         status.clear();
         EXPECT_EQ(HttpAccess(bad, args), "") << bad;
-        EXPECT_EQ(status, "701 解析URL地址失败!") << bad;
+        EXPECT_EQ(status, u8"701 解析URL地址失败!"_gbk) << bad;
     }
 
     LoopbackServer closed([](const HttpRequest&) { return HttpResponse{}; });
@@ -269,15 +270,15 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
     const std::string refused = closed.baseUrl() + "/";
     closed.stop();
     EXPECT_EQ(HttpAccess(refused, args), "");
-    EXPECT_EQ(status, "711 发送请求失败!");
+    EXPECT_EQ(status, u8"711 发送请求失败!"_gbk);
 
-    answer = [this](const HttpRequest&) {
+    answer = [](const HttpRequest&) {
         HttpResponse r;
         r.rawParts = {{2500, ""}};
         return r;
     };
     EXPECT_EQ(HttpAccess(url("/silent"), args), "");
-    EXPECT_EQ(status, "712 服务器未响应!");
+    EXPECT_EQ(status, u8"712 服务器未响应!"_gbk);
 
     // A body cut short: the part read is returned, the status text replaces
     // 713, and the incomplete flag tells the partial page from a whole one.
@@ -301,7 +302,7 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
             return r;
         };
         EXPECT_EQ(HttpAccess(url("/moved"), args), "") << target;
-        EXPECT_EQ(status, "712 服务器未响应!") << target;
+        EXPECT_EQ(status, u8"712 服务器未响应!"_gbk) << target;
     }
 
     // Header lines that cannot be added: nothing goes out.
@@ -325,7 +326,7 @@ TEST_F(HttpAccessTest, NumberedErrorsForEachFailureStage)
         headerArgs.extraHeaders = bad.extra;
         headerArgs.cookies = bad.cookies;
         EXPECT_EQ(HttpAccess(url("/"), headerArgs), "") << bad.extra;
-        EXPECT_EQ(status, "710 设置协议头失败!") << bad.extra;
+        EXPECT_EQ(status, u8"710 设置协议头失败!"_gbk) << bad.extra;
     }
     EXPECT_TRUE(server.requests().empty());
 
@@ -411,7 +412,7 @@ TEST_F(HttpAccessTest, CookiesWithControlBytesAreDropped)
 
 TEST_F(HttpAccessTest, AddressTravelsAsPercentEncodedUtf8)
 {
-    HttpAccess(url("/search_流浪 地球_/?0"));
+    HttpAccess(url(std::string(u8"/search_流浪 地球_/?0"_gbk)));
     EXPECT_EQ(server.requests().back().target, "/search_%E6%B5%81%E6%B5%AA%20%E5%9C%B0%E7%90%83_/?0");
     HttpAccess(url("/a%20b"));
     EXPECT_EQ(server.requests().back().target, "/a%20b");

@@ -1,6 +1,7 @@
 #include "demo/loopback_server.h"
 #include "settable_answer.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 #include "net/inet_access.h"
 
 #include <gtest/gtest.h>
@@ -73,12 +74,13 @@ TEST(InetAccessUrl, HostPortAndPath)
 TEST(InetAccessCharset, ConvertCharsetDefaultsAndPassage)
 {
     std::string from, to;
-    EXPECT_EQ(convertCharset(gbkToUtf8("中文"), &from, &to), "中文");
+    EXPECT_EQ(convertCharset(gbkToUtf8(u8"中文"_gbk), &from, &to), u8"中文"_gbk);
     EXPECT_EQ(from, "UTF-8");
     EXPECT_EQ(to, "GBK");
-    EXPECT_EQ(convertCharset("\xEF\xBB\xBF" + gbkToUtf8("字")), "字");
+    EXPECT_EQ(convertCharset("\xEF\xBB\xBF" + gbkToUtf8(u8"字"_gbk)), u8"字"_gbk);
     std::string back = "GBK", utf8 = "UTF-8";
-    EXPECT_EQ(convertCharset("中", &back, &utf8, 3), gbkToUtf8("中")); // skips the byte-order mark
+    EXPECT_EQ(convertCharset(std::string(u8"中"_gbk), &back, &utf8, 3),
+              gbkToUtf8(u8"中"_gbk)); // skips the byte-order mark
 }
 
 TEST_F(InetAccessTest, DefaultRequestAndHeaderBlockWrittenBack)
@@ -162,7 +164,7 @@ TEST_F(InetAccessTest, OwnCookieStoreWhenNoCookiesAreSupplied)
 
 TEST_F(InetAccessTest, Utf8DetectionRule)
 {
-    const std::string utf8 = gbkToUtf8("更新内容");
+    const std::string utf8 = gbkToUtf8(u8"更新内容"_gbk);
     struct Case {
         const char* name;
         std::string body;
@@ -179,7 +181,7 @@ TEST_F(InetAccessTest, Utf8DetectionRule)
     for (const auto& c : cases) {
         answer = [&](const HttpRequest&) { return withHeaders(c.body, {{"Content-Type", c.contentType}}); };
         const std::string result = InetAccess(url("/"));
-        EXPECT_EQ(result.find("更新内容") != std::string::npos, c.converted) << c.name;
+        EXPECT_EQ(result.find(u8"更新内容"_gbk) != std::string::npos, c.converted) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "net/http_access.h"
 #include "net/inet_access.h"
 #include "net/transport_seam.h"
+#include "text/gbk_literal.h"
 
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ TEST(TransportSeam, DeliversStatusHeadersCookiesAndDecodedBody)
     args.errorText = &status;
     args.responseBody = &raw;
     args.incomplete = &incomplete;
-    EXPECT_EQ(HttpAccess("http://films.invalid/list?x=1", args), "<meta charset=\"utf-8\">中文");
+    EXPECT_EQ(HttpAccess("http://films.invalid/list?x=1", args), u8"<meta charset=\"utf-8\">中文"_gbk);
     EXPECT_EQ(status, "203 Fine");
     EXPECT_EQ(headers.rfind("HTTP/1.1 203 Fine\r\n", 0), 0u);
     EXPECT_NE(headers.find("Set-Cookie: s=9; path=/\r\n"), std::string::npos);

@@ -7,6 +7,8 @@
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"
 #include "scrape/series_scraper.h"
+#include "text/gbk_literal.h"
+#include "text/text.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -68,20 +70,20 @@ TEST_F(DemoCatalogueTest, EveryFilterListsItsTitlesWithTheRightPageCount)
 TEST_F(DemoCatalogueTest, ChineseKeywordsFindTitles)
 {
     std::vector<SearchResult> results;
-    searchTitles(hosts, "长安", results);
+    searchTitles(hosts, std::string(u8"长安"_gbk), results);
     ASSERT_EQ(results.size(), 5u); // the rest stand after the advertisement
     for (const auto& r : results)
-        EXPECT_NE(r.title.find("长安"), std::string::npos);
-    EXPECT_EQ(results[0].kind, "电影");
+        EXPECT_NE(r.title.find(u8"长安"_gbk), std::string::npos);
+    EXPECT_EQ(results[0].kind, u8"电影"_gbk);
 
-    searchTitles(hosts, "故园之恋", results);
+    searchTitles(hosts, std::string(u8"故园之恋"_gbk), results);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].kind, "电视剧");
+    EXPECT_EQ(results[0].kind, u8"电视剧"_gbk);
     EXPECT_EQ(results[0].detailUrl.rfind("http://t", 0), 0u);
 
     searchTitles(hosts, "", results);
     EXPECT_TRUE(results.empty());
-    searchTitles(hosts, "没有这个片名", results);
+    searchTitles(hosts, std::string(u8"没有这个片名"_gbk), results);
     EXPECT_TRUE(results.empty());
 }
 
@@ -96,7 +98,7 @@ TEST_F(DemoCatalogueTest, FilmAndSeriesPagesReadWhole)
         EXPECT_EQ(d.director, film.director);
         std::string cast;
         for (const auto& name : film.cast)
-            cast += name + "、";
+            cast += concat({name, u8"、"_gbk});
         EXPECT_EQ(d.cast, cast);
         EXPECT_FALSE(d.synopsis.empty());
         std::vector<FilmSource> sources;
@@ -107,7 +109,8 @@ TEST_F(DemoCatalogueTest, FilmAndSeriesPagesReadWhole)
         SeriesDetail d;
         ASSERT_TRUE(scrapeSeriesInfo(url, d)) << url;
         EXPECT_EQ(d.title, show.name);
-        EXPECT_EQ(d.episodeCount, (show.finished ? "全" : "更新至第") + std::to_string(show.episodes) + "集");
+        EXPECT_EQ(d.episodeCount,
+                  concat({show.finished ? u8"全"_gbk : u8"更新至第"_gbk, std::to_string(show.episodes), u8"集"_gbk}));
         EXPECT_EQ(d.cast.empty(), false);
         std::vector<SeriesSource> sources;
         ASSERT_EQ(scrapeSeriesSources(url, sources), static_cast<int>(show.platforms.size())) << url;

@@ -1,6 +1,7 @@
 #include "demo/loopback_server.h"
 #include "text/charset_declaration.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 #include "net/http_access.h"
 #include "text/regex_object.h"
 #include "text/text.h"
@@ -45,9 +46,9 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
         "<meta x charset= >\n<meta y charset=big5>",
         "<meta x charset=  charset=euc-kr>", // the lazy walk goes on to the next candidate
         "<meta <meta charset=a_b>",
-        "<meta x charset=中utf8>",         // one double-byte character is one character
-        "<meta x charset=中中utf8>",
-        "<meta x charset=utf-8中文>",
+        std::string(u8"<meta x charset=中utf8>"_gbk), // one double-byte character is one character
+        std::string(u8"<meta x charset=中中utf8>"_gbk),
+        std::string(u8"<meta x charset=utf-8中文>"_gbk),
         "\x81<meta charset=utf-8>",         // a lead byte before "<" is unreadable on its own
         "<meta x\x81" "charset=utf-8>",     // 81 63 is one character: no "charset=" there
         "<meta x\x81\x7F" "charset=utf-8>", // 81 7F is no pair
@@ -60,12 +61,12 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
     for (const auto& head : cases)
         EXPECT_EQ(declaredCharset(head), byPattern(head)) << head;
     EXPECT_EQ(declaredCharset("<meta x charset=-utf-8>"), "utf-8");
-    EXPECT_EQ(declaredCharset("<meta x charset=中utf8>"), "utf8");
+    EXPECT_EQ(declaredCharset(u8"<meta x charset=中utf8>"_gbk), "utf8");
     EXPECT_EQ(declaredCharset("<meta x charset=  charset=euc-kr>"), "euc-kr");
 
     // Heads put together from the pieces the pattern cares about.
     const std::string pieces[] = {"<meta", "<META", "charset=", "ChArSeT=", " ", "\n", "\r", "-", "_", "utf-8",
-                                  "\"",    "'",     "中",       "\x81",     "x", ">", "=", "\xA1\xA1"};
+                                  "\"",    "'",     std::string(u8"中"_gbk), "\x81", "x", ">", "=", "\xA1\xA1"};
     std::mt19937 random(936);
     for (int i = 0; i < 4000; ++i) {
         std::string head;
@@ -78,7 +79,7 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
 
 TEST(CharsetDeclaration, PagesComeBackAsApplicationText)
 {
-    const std::string gbkOnly = "丂亐"; // in GBK but not in GB2312
+    const std::string gbkOnly(u8"丂亐"_gbk); // in GBK but not in GB2312
     struct Case {
         const char* name;
         std::string page;
@@ -95,9 +96,11 @@ TEST(CharsetDeclaration, PagesComeBackAsApplicationText)
         {"gb2312 as is", "<meta charset=gb2312>" + gbkOnly + "\xFF", "<meta charset=gb2312>" + gbkOnly + "\xFF"},
         {"GB18030 keeps its own decoder", "<meta charset=GB18030>" + gbkOnly + gb18030Four,
          "<meta charset=GB18030>" + gbkOnly + "?"},
-        {"utf-8", utf8(u8"<meta charset=utf-8>中文"), "<meta charset=utf-8>中文"},
-        {"utf-8 with a byte-order mark", utf8(u8"\uFEFF<meta charset=utf-8>中文"), "<meta charset=utf-8>中文"},
-        {"UTF8 with a byte-order mark", utf8(u8"\uFEFF<meta charset=UTF8>字"), "<meta charset=UTF8>字"},
+        {"utf-8", utf8(u8"<meta charset=utf-8>中文"), std::string(u8"<meta charset=utf-8>中文"_gbk)},
+        {"utf-8 with a byte-order mark", utf8(u8"\uFEFF<meta charset=utf-8>中文"),
+         std::string(u8"<meta charset=utf-8>中文"_gbk)},
+        {"UTF8 with a byte-order mark", utf8(u8"\uFEFF<meta charset=UTF8>字"),
+         std::string(u8"<meta charset=UTF8>字"_gbk)},
         {"unknown charset", "<meta charset=no-such>" + gbkOnly, "<meta charset=no-such>" + gbkOnly},
         {"none", gbkOnly, gbkOnly},
     };
@@ -107,7 +110,7 @@ TEST(CharsetDeclaration, PagesComeBackAsApplicationText)
 
 TEST(CharsetDeclaration, HttpAccessDecodesWhatThePageDeclares)
 {
-    const std::string gbkOnly = "丂亐";
+    const std::string gbkOnly(u8"丂亐"_gbk);
     std::string body;
     LoopbackServer server([&](const HttpRequest&) {
         HttpResponse r;
@@ -120,5 +123,5 @@ TEST(CharsetDeclaration, HttpAccessDecodesWhatThePageDeclares)
         EXPECT_EQ(HttpAccess(server.baseUrl() + "/"), body) << name;
     }
     body = utf8(u8"\uFEFF<meta charset=utf-8>字");
-    EXPECT_EQ(HttpAccess(server.baseUrl() + "/"), "<meta charset=utf-8>字");
+    EXPECT_EQ(HttpAccess(server.baseUrl() + "/"), u8"<meta charset=utf-8>字"_gbk);
 }

@@ -1,5 +1,6 @@
 #include "text/codepage.h"
 #include "net/inet_access.h"
+#include "text/gbk_literal.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -10,7 +11,7 @@ TEST(CodePage, ChineseRoundTripsBetweenUtf8AndGbk)
 {
     const std::string utf8 = reinterpret_cast<const char*>(u8"全网Pelizo 第12集 €");
     const std::string gbk = utf8ToGbk(utf8);
-    EXPECT_EQ(gbk, "全网Pelizo 第12集 \x80"); // literals of this file are code page 936
+    EXPECT_EQ(gbk, std::string(u8"全网Pelizo 第12集 "_gbk) + "\x80"); // the euro sign is 80 in code page 936
     EXPECT_EQ(gbkToUtf8(gbk), utf8);
 }
 
@@ -95,7 +96,7 @@ TEST(CodePage, TablesGiveIconvsOwnAnswer)
 
 TEST(CodePage, TheGb2312FamilyReadsAsCodePage936)
 {
-    const std::string gbkOnly = "丂亐"; // outside GB2312: strict EUC-CN has no such characters
+    const std::string gbkOnly(u8"丂亐"_gbk); // outside GB2312: strict EUC-CN has no such characters
     for (const char* name : {"GB2312", "gb2312", "EUC-CN", "euc-cn", "gb_2312-80", "GB2312-80", "x-gbk", "X-GBK",
                              "GBK", "cp936", "csGB2312"}) {
         bool ok = false;
@@ -112,10 +113,10 @@ TEST(CodePage, TheGb2312FamilyReadsAsCodePage936)
 TEST(CodePage, StatefulTargetsGetTheirEnding)
 {
     // ISO-2022-JP returns to ASCII at the end; UTF-7 closes its base64 run.
-    EXPECT_EQ(convertEncoding("日本", "CP936", "ISO-2022-JP"), "\x1B$BF|K\\\x1B(B");
-    EXPECT_EQ(convertEncoding("中", "CP936", "UTF-7"), "+Ti0-");
+    EXPECT_EQ(convertEncoding(u8"日本"_gbk, "CP936", "ISO-2022-JP"), "\x1B$BF|K\\\x1B(B");
+    EXPECT_EQ(convertEncoding(u8"中"_gbk, "CP936", "UTF-7"), "+Ti0-");
     std::string from = "UTF-8", to = "ISO-2022-JP";
-    EXPECT_EQ(convertCharset(gbkToUtf8("日本"), &from, &to), "\x1B$BF|K\\\x1B(B");
+    EXPECT_EQ(convertCharset(gbkToUtf8(u8"日本"_gbk), &from, &to), "\x1B$BF|K\\\x1B(B");
     // A character the target lacks is a "?" written in the target's state.
-    EXPECT_EQ(convertEncoding("日丂", "CP936", "ISO-2022-JP"), "\x1B$BF|\x1B(B?");
+    EXPECT_EQ(convertEncoding(u8"日丂"_gbk, "CP936", "ISO-2022-JP"), "\x1B$BF|\x1B(B?");
 }

@@ -1,4 +1,6 @@
 #include "text/regex_object.h"
+#include "text/gbk_literal.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -7,7 +9,7 @@ using namespace pelizo;
 
 namespace {
 
-std::vector<std::string> allMatches(const std::string& pattern, const std::string& subject)
+std::vector<std::string> allMatches(const std::string& pattern, std::string_view subject)
 {
     RegexObject regex;
     regex.create(pattern, subject);
@@ -27,20 +29,21 @@ TEST(RegexObject, DialectOfTheScraperPatterns)
     EXPECT_EQ(allMatches("a.b", "a\nb a\rb"), (Matches{"a\rb"}));
     EXPECT_EQ(allMatches("a[\\s\\S]b", "a\nb"), (Matches{"a\nb"}));
     // \s is exactly space, tab, LF, CR, FF, VT: not the ideographic space.
-    EXPECT_EQ(allMatches("\\s", " \t\n\r\f\v　").size(), 6u);
-    EXPECT_EQ(allMatches("\\w+", "ab_9中文x"), (Matches{"ab_9", "x"}));
+    EXPECT_EQ(allMatches("\\s", u8" \t\n\r\f\v　"_gbk).size(), 6u);
+    EXPECT_EQ(allMatches("\\w+", u8"ab_9中文x"_gbk), (Matches{"ab_9", "x"}));
     EXPECT_EQ(allMatches("\\x41", "aA"), (Matches{"a", "A"})); // case ignored by default
     // Lazy quantifiers take the shortest span.
     EXPECT_EQ(allMatches("<b>(.*?)</b>", "<b>1</b><B>2</B>"), (Matches{"<b>1</b>", "<B>2</B>"}));
     // One Chinese character is one character to the pattern.
-    EXPECT_EQ(allMatches("[^\\x20-\\x7f]", "中a\r\nb文"), (Matches{"中", "\r", "\n", "文"}));
+    EXPECT_EQ(allMatches("[^\\x20-\\x7f]", u8"中a\r\nb文"_gbk),
+              (Matches{std::string(u8"中"_gbk), "\r", "\n", std::string(u8"文"_gbk)}));
     EXPECT_EQ(allMatches("^b", "a\nb"), (Matches{"b"})); // multi-line
 }
 
 TEST(RegexObject, EmptyMatchesAdvanceOneCharacter)
 {
     EXPECT_EQ(allMatches("x*", "ab").size(), 3u);
-    EXPECT_EQ(allMatches("x*", "中b").size(), 3u);
+    EXPECT_EQ(allMatches("x*", u8"中b"_gbk).size(), 3u);
 }
 
 TEST(RegexObject, GroupsAndIndexes)
@@ -55,10 +58,10 @@ TEST(RegexObject, GroupsAndIndexes)
     EXPECT_EQ(regex.matchText(3), "");
     EXPECT_EQ(regex.subMatchText(1, 3), "");
     long position = 0;
-    regex.create("文(.)", "中文字");
-    EXPECT_EQ(regex.matchText(1, &position), "文字");
+    regex.create(std::string(u8"文(.)"_gbk), u8"中文字"_gbk);
+    EXPECT_EQ(regex.matchText(1, &position), u8"文字"_gbk);
     EXPECT_EQ(position, 2);
-    EXPECT_EQ(regex.subMatchText(1, 1, &position), "字");
+    EXPECT_EQ(regex.subMatchText(1, 1, &position), u8"字"_gbk);
     EXPECT_EQ(position, 3);
 }
 
@@ -87,9 +90,9 @@ TEST(RegexObject, CreateResultsAndRecreation)
 TEST(RegexObject, QuoteMarkerOnlyWhenAsked)
 {
     RegexObject regex;
-    regex.create("href=#引号(.*?)#引号", "href=\"x\"");
+    regex.create(std::string(u8"href=#引号(.*?)#引号"_gbk), "href=\"x\"");
     EXPECT_EQ(regex.matchCount(), 0);
-    regex.create("href=#引号(.*?)#引号", "href=\"x\"", false, true, true, true);
+    regex.create(std::string(u8"href=#引号(.*?)#引号"_gbk), "href=\"x\"", false, true, true, true);
     EXPECT_EQ(regex.subMatchText(1, 1), "x");
     EXPECT_EQ(regex.patternText(), "href=\"(.*?)\"");
 }
@@ -169,7 +172,7 @@ TEST(RegexObject, LongMatchesAndManyAttemptsStayWithinTheBudget)
     EXPECT_FALSE(regex.walkCut());
     EXPECT_EQ(regex.matchCount(), 200);
     EXPECT_EQ(regex.subMatchText(200, 1), std::string(5000, 'x'));
-    ASSERT_TRUE(regex.create("[^\\x20-\\x7f]", std::string(300000, 'x') + "中文"));
+    ASSERT_TRUE(regex.create("[^\\x20-\\x7f]", concat({std::string(300000, 'x'), u8"中文"_gbk})));
     EXPECT_FALSE(regex.walkCut());
     EXPECT_EQ(regex.matchCount(), 2);
 }
@@ -180,7 +183,7 @@ TEST(RegexObject, OnePatternUsedByManyThreadsAtOnce)
         for (int round = 0; round < 200; ++round) {
             std::string subject;
             for (int i = 0; i < 20; ++i)
-                subject += "<b>" + std::to_string(seed * 1000 + round + i) + "</b>中";
+                subject += concat({"<b>", std::to_string(seed * 1000 + round + i), u8"</b>中"_gbk});
             RegexObject regex;
             regex.create("<b>(.*?)</b>", subject);
             out.push_back(regex.subMatchText(regex.matchCount(), 1));

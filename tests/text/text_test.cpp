@@ -1,4 +1,5 @@
 #include "text/text.h"
+#include "text/gbk_literal.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(TextPrimitives, FindIsOneBasedDoubleByteAwareAndFoldsAsciiOnly)
         {"abc", "", 2, false, 1},
         {"abc", "", 4, false, -1},
         // "中文" is D6 D0 CE C4: D0 CE spans two characters and is no match.
-        {"中文", "\xD0\xCE", 1, false, -1},
-        {"中文", "文", 1, false, 3},
+        {std::string(u8"中文"_gbk), "\xD0\xCE", 1, false, -1},
+        {std::string(u8"中文"_gbk), std::string(u8"文"_gbk), 1, false, 3},
         // A trail byte that looks like ASCII is not matched, in any case mode.
         {"\xB0\x5B[", "[", 1, false, 3},
         {"\xB0\x61" "A", "a", 1, true, 3},
@@ -36,7 +37,7 @@ TEST(TextPrimitives, FindIsOneBasedDoubleByteAwareAndFoldsAsciiOnly)
     EXPECT_EQ(findTextBackwards("(1)(2)(3)", ")"), 9);
     EXPECT_EQ(findTextBackwards("(1)(2)(3)", ")", 9), 6); // wholly within the first 8 bytes
     EXPECT_EQ(findTextBackwards("abc", "a", 1), -1);
-    EXPECT_EQ(findTextBackwards("中文", "\xD0\xCE"), -1);
+    EXPECT_EQ(findTextBackwards(u8"中文"_gbk, "\xD0\xCE"), -1);
 }
 
 TEST(TextPrimitives, MidTrimAndReplace)
@@ -47,7 +48,7 @@ TEST(TextPrimitives, MidTrimAndReplace)
     EXPECT_EQ(midText("abcdef", 7, 1), "");
     EXPECT_EQ(midText("abcdef", 2, 0), "");
 
-    EXPECT_EQ(trimBlanks("　 a b\t 　"), "a b\t");
+    EXPECT_EQ(trimBlanks(u8"　 a b\t 　"_gbk), "a b\t");
     EXPECT_EQ(trimBlanks("\r\n x \r\n"), "\r\n x \r\n");
     // A1 A1 formed by a trail byte and the next lead byte is no blank.
     EXPECT_EQ(trimBlanks("\xB0\xA1\xA1\xA2"), "\xB0\xA1\xA1\xA2");
@@ -66,7 +67,7 @@ TEST(TextBetween, CutsBetweenFirstLeftAndNextRightMarker)
     EXPECT_EQ(textBetween("a]b[c", "[", "]"), "");
     EXPECT_EQ(textBetween("abc", "", "c"), "ab");
     EXPECT_EQ(textBetween("abc", "a", ""), "");
-    EXPECT_EQ(textBetween("<a class=\"cur\">7</a>", "class=#引号cur#引号>", "<"), "7");
+    EXPECT_EQ(textBetween("<a class=\"cur\">7</a>", std::string(u8"class=#引号cur#引号>"_gbk), "<"), "7");
     EXPECT_EQ(textBetween("x title y", "TITLE", "y"), "");
     EXPECT_EQ(textBetweenAnyCase("x title y", "TITLE", "y"), " ");
     EXPECT_EQ(textBetweenAnyCase("x title y", "TITLE", "y", 1, true), "");
@@ -128,8 +129,8 @@ TEST(TextBetween, AllPumpsMessagesWhileScanning)
 
 TEST(ReplaceEach, AppliesPairsInTurn)
 {
-    const std::string text = "更新至&nbsp;第 3\r\n集\n";
-    EXPECT_EQ(replaceEach(text, {{"&NBSP;", ""}, {" ", ""}, {"\r\n", ""}}), "更新至第3集\n");
+    const std::string text(u8"更新至&nbsp;第 3\r\n集\n"_gbk);
+    EXPECT_EQ(replaceEach(text, {{"&NBSP;", ""}, {" ", ""}, {"\r\n", ""}}), u8"更新至第3集\n"_gbk);
     EXPECT_EQ(replaceEach("aaa", {{"a", "b"}, {"b", "c"}}, 1), "caa");
     EXPECT_EQ(replaceEach("aAa", {{"a", "b"}}, -1, 0, true), "bAb");
 }
@@ -215,10 +216,10 @@ TEST(TextPrimitives, AgreeWithAWalkFromTheFirstByte)
 {
     // Texts of bytes that make or break double-byte characters: lead bytes,
     // ASCII-looking second bytes, letters in both cases, blanks.
-    const char* const pieces[] = {"a", "A", "[", "(", ")", "\xB0", "\xA1", "\xB0\x5B", "\xB0\x61", "中", "文",
-                                  "\xD0\xCE", " ", "\xA1\xA1", "b"};
-    const char* const needles[] = {"a", "A", "[", ")", "(", "\xB0\x61", "\xD0\xCE", "中", "文", "a[", "\xA1\xA1",
-                                   "\xB0", "A)", ")("};
+    const char* const pieces[] = {"a", "A", "[", "(", ")", "\xB0", "\xA1", "\xB0\x5B", "\xB0\x61", u8"中"_gbk.data(),
+                                  u8"文"_gbk.data(), "\xD0\xCE", " ", "\xA1\xA1", "b"};
+    const char* const needles[] = {"a", "A", "[", ")", "(", "\xB0\x61", "\xD0\xCE", u8"中"_gbk.data(),
+                                   u8"文"_gbk.data(), "a[", "\xA1\xA1", "\xB0", "A)", ")("};
     std::mt19937 random(1);
     for (int i = 0; i < 20000; ++i) {
         std::string text;
