@@ -329,16 +329,16 @@ std::string_view textBetweenView(std::string_view text, std::string_view leftMar
     return text.substr(c, r - c);
 }
 
-std::string textBetween(std::string_view text, std::string leftMarker, std::string rightMarker, long start,
-                        bool ignoreCase)
+std::string textBetween(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
+                        long start, bool ignoreCase)
 {
     return std::string(textBetweenView(text, leftMarker, rightMarker, start, ignoreCase));
 }
 
-std::string textBetweenAnyCase(std::string_view text, std::string leftMarker, std::string rightMarker, long start,
-                               bool matchCase)
+std::string textBetweenAnyCase(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
+                               long start, bool matchCase)
 {
-    return textBetween(text, std::move(leftMarker), std::move(rightMarker), start, !matchCase);
+    return textBetween(text, leftMarker, rightMarker, start, !matchCase);
 }
 
 std::string textBetweenLast(std::string_view text, std::string_view closingMarker, std::string_view openingMarker,

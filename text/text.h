@@ -36,14 +36,14 @@ std::string replaceText(std::string_view text, std::string_view find, std::strin
 
 // -- helpers -------------------------------------------------------------------
 
-std::string textBetween(std::string_view text, std::string leftMarker, std::string rightMarker,
+std::string textBetween(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
                         long start = 1, bool ignoreCase = false);
 
 // textBetween's span as a view into `text`, for callers that only read it.
 std::string_view textBetweenView(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
                                  long start = 1, bool ignoreCase = false);
 
-std::string textBetweenAnyCase(std::string_view text, std::string leftMarker, std::string rightMarker,
+std::string textBetweenAnyCase(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
                                long start = 1, bool matchCase = false);
 
 std::string textBetweenLast(std::string_view text, std::string_view closingMarker,
