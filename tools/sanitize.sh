@@ -22,7 +22,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests skin_tests skin_engine_tests cli_image_tests \
   gui_fault_tests
-ctest --test-dir "$build" --output-on-failure -j2 -E '^gui\.'
+# GUI tests and the check on the program's own build (not built here) stay out.
+ctest --test-dir "$build" --output-on-failure -j2 -E '^gui\.|^build\.'
 # Qt's and fontconfig's caches live until the process ends: leaks are not
 # looked for here, only misuse of memory.
 ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" QT_QPA_PLATFORM=offscreen \
