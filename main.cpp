@@ -9,6 +9,7 @@
 #include "skin/prepared_skin.h"
 #include "ui/application.h"
 #include "ui/player_events.h"
+#include "ui/player_window.h"
 #include "ui/main_window.h"
 #include "ui/skin_look.h"
 #include "ui/ui_thread.h"
@@ -33,14 +34,19 @@ int main(int argc, char** argv)
     pelizo::setTimingsEnabled(settings.timings);
     pelizo::createGlobalState();
     const ExitRoutine exitRoutine;
+    // What the browser engine reads from the environment is written now,
+    // while this is the only thread.
+    pelizo::installPlayerRoutines(settings.parsePrefix);
+    auto engineLibrary =
+        std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates());
+    pelizo::browser::EngineModuleLibrary& engine = *engineLibrary;
+    pelizo::browser::installBrowserLibrary(std::move(engineLibrary));
+    pelizo::browser::startBrowserBinding();
+    engine.settleCommandLine(pelizo::browser::browserEvents(), settings.engineFlags, pelizo::PlayerWindow::kLocale);
     // The engine loads, and attaches the default skin, on a thread of its own
     // while the application and its window are built; the created handler
     // applies what it committed. Neither result is examined.
     pelizo::skin::PreparedSkin preparedSkin(pelizo::skin::skinData(0));
-    pelizo::browser::installBrowserLibrary(
-        std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates()));
-    pelizo::browser::startBrowserBinding();
-    pelizo::installPlayerRoutines(settings.parsePrefix);
 
     QApplication app(argc, argv);
     // Workers still fetching or scanning when the event loop ends are stopped

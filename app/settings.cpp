@@ -21,6 +21,7 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     s.link1Url = value("PELIZO_LINK1_URL", "http://pan.localhost:" + port + "/s/pelizo");
     s.link2Url = value("PELIZO_LINK2_URL", "http://lanzou.localhost:" + port + "/pelizo");
     s.timings = value("PELIZO_TIMINGS", "") == "1";
+    s.engineFlags = value("QTWEBENGINE_CHROMIUM_FLAGS", "");
     return s;
 }
 

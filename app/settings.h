@@ -22,6 +22,7 @@ struct Settings {
     std::string link1Url;    // PELIZO_LINK1_URL, target of the first download link
     std::string link2Url;    // PELIZO_LINK2_URL, target of the second download link
     bool timings = false;    // PELIZO_TIMINGS=1: milestones printed to stderr
+    std::string engineFlags; // QTWEBENGINE_CHROMIUM_FLAGS, switches the user gives the browser engine
 
     CatalogueHosts catalogueHosts() const { return {filmHost, seriesHost, searchHost}; }
 };

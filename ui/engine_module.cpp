@@ -158,28 +158,4 @@ std::int64_t EngineModuleLibrary::elibGetURL(std::int64_t f, OutBuffer b, std::i
 {
     return current().elibGetURL(f, b, n);
 }
-std::int64_t EngineModuleLibrary::elibGetCmdString(std::int64_t c, OutBuffer b, std::int64_t n)
-{
-    return current().elibGetCmdString(c, b, n);
-}
-std::int64_t EngineModuleLibrary::elibHasCmdSwitchs(std::int64_t c) { return current().elibHasCmdSwitchs(c); }
-std::int64_t EngineModuleLibrary::elibHasCmdSwitch(std::int64_t c, const std::string& name)
-{
-    return current().elibHasCmdSwitch(c, name);
-}
-std::int64_t EngineModuleLibrary::elibGetCmdSwitchValue(std::int64_t c, const std::string& name, OutBuffer b,
-                                                        std::int64_t n)
-{
-    return current().elibGetCmdSwitchValue(c, name, b, n);
-}
-void EngineModuleLibrary::elibAddCmdAppendSwitch(std::int64_t c, const std::string& name)
-{
-    current().elibAddCmdAppendSwitch(c, name);
-}
-void EngineModuleLibrary::elibAddCmdAppendSwitchWithValue(std::int64_t c, const std::string& name,
-                                                          const std::string& value)
-{
-    current().elibAddCmdAppendSwitchWithValue(c, name, value);
-}
-
 } // namespace pelizo::browser

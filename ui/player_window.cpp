@@ -79,7 +79,7 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     // is often read-only.
     settings.profileFolder =
         fromQt(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/User Data"));
-    settings.locale = "zh-CN";
+    settings.locale = kLocale;
     settings.field5 = 1;
     settings.acceptLanguages = "zh-CN,zh";
     browser::initialiseBrowserLibrary(settings, browser::browserEvents());

@@ -22,6 +22,10 @@ class EpisodePanelWindow;
 class PlayerWindow : public QWidget {
     Q_OBJECT
 public:
+    // The language the browser engine speaks in the player, settled on its
+    // command line at start-up.
+    static constexpr const char* kLocale = "zh-CN";
+
     // The creation routine: lines, MainWindow hidden, the browser made on
     // line 1. `episodes` and `title` are the details tab's list and label.
     PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title);

@@ -1,7 +1,7 @@
 // The frame entry points: loading, scripts, and a frame's name and address.
 #include "browser/webengine/webengine_library.h"
 
-#include "browser/webengine/entry_text.h"
+#include "browser/engine_command_line.h"
 
 #include <QWebEngineView>
 

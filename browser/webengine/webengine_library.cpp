@@ -1,7 +1,7 @@
 #include "browser/webengine/webengine_library.h"
 
 #include "browser/webengine/engine_page.h"
-#include "browser/webengine/entry_text.h"
+#include "browser/engine_command_line.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +15,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace pelizo::browser {
 namespace {
@@ -48,14 +47,13 @@ void WebEngineLibrary::raiseLater(std::int64_t browser, std::function<void(Brows
 
 void WebEngineLibrary::OpenInstaller(const std::string&, const std::string&)
 {
+    // The host settles the environment the engine reads (its switches, its
+    // sandbox) at start-up, before other threads run.
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Chromium's sandbox cannot start for the root user; everyone else keeps it.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-void WebEngineLibrary::startEngine(const BrowserSettings& settings)
+void WebEngineLibrary::startEngine()
 {
     // The engine's browser side keeps its large buffers (frames, tiles) on
     // this process's C heap. glibc raises its mmap threshold each time such a
@@ -64,14 +62,6 @@ void WebEngineLibrary::startEngine(const BrowserSettings& settings)
     // every reopening of the player. A fixed threshold gives every buffer of
     // this size or more a mapping of its own, returned when it is freed.
     mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
-    const std::int64_t handle = nextHandle_++;
-    commandLines_[handle];
-    if (handler_)
-        handler_->commandLineReady(handle);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + switchText(commandLines_[handle]);
-    if (!settings.locale.empty())
-        flags += " --lang=" + QByteArray::fromStdString(settings.locale);
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     engineStarted_ = true;
 }
 
@@ -82,7 +72,7 @@ void WebEngineLibrary::elibBasisInterface(std::int64_t, const BrowserSettings* s
         return;
     handler_ = handler;
     if (!engineStarted_)
-        startEngine(*settings);
+        startEngine();
     if (!profile_)
         openProfile(*settings);
 }
@@ -121,7 +111,7 @@ std::int64_t WebEngineLibrary::elibCreateBrowser(const std::string& address, int
     if (!profile_) {
         const BrowserSettings defaults;
         if (!engineStarted_)
-            startEngine(defaults);
+            startEngine();
         openProfile(defaults);
     }
     const std::int64_t handle = nextHandle_++;
@@ -232,12 +222,6 @@ QWebEngineView* WebEngineLibrary::frameView(std::int64_t frame) const
 {
     const FrameObject* object = frameOf(frame);
     return object ? viewOf(object->browser) : nullptr;
-}
-
-WebEngineLibrary::Switches* WebEngineLibrary::switchesOf(std::int64_t commandLine)
-{
-    const auto it = commandLines_.find(commandLine);
-    return it == commandLines_.end() ? nullptr : &it->second;
 }
 
 // -- browsers --------------------------------------------------------------------

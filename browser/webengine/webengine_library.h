@@ -65,14 +65,19 @@ public:
     std::int64_t elibIsMain(std::int64_t frame) override;
     std::int64_t elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
     std::int64_t elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
-    std::int64_t elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t size) override;
-    std::int64_t elibHasCmdSwitchs(std::int64_t commandLine) override;
-    std::int64_t elibHasCmdSwitch(std::int64_t commandLine, const std::string& name) override;
-    std::int64_t elibGetCmdSwitchValue(std::int64_t commandLine, const std::string& name, OutBuffer buffer,
-                                       std::int64_t size) override;
-    void elibAddCmdAppendSwitch(std::int64_t commandLine, const std::string& name) override;
-    void elibAddCmdAppendSwitchWithValue(std::int64_t commandLine, const std::string& name,
-                                         const std::string& value) override;
+    // The engine's command line is settled by the host before the module
+    // loads (the engine reads it once, from the environment, and nothing may
+    // write the environment once other threads run): no command line is
+    // served here, and these answer 0.
+    std::int64_t elibGetCmdString(std::int64_t, OutBuffer, std::int64_t) override { return 0; }
+    std::int64_t elibHasCmdSwitchs(std::int64_t) override { return 0; }
+    std::int64_t elibHasCmdSwitch(std::int64_t, const std::string&) override { return 0; }
+    std::int64_t elibGetCmdSwitchValue(std::int64_t, const std::string&, OutBuffer, std::int64_t) override
+    {
+        return 0;
+    }
+    void elibAddCmdAppendSwitch(std::int64_t, const std::string&) override {}
+    void elibAddCmdAppendSwitchWithValue(std::int64_t, const std::string&, const std::string&) override {}
 
 private:
     struct BrowserObject {
@@ -85,9 +90,7 @@ private:
         std::string name;
         bool main = false;
     };
-    using Switches = std::vector<std::pair<std::string, std::string>>;
-
-    void startEngine(const BrowserSettings& settings);
+    void startEngine();
     void openProfile(const BrowserSettings& settings);
     // Events 4 and 5: the main page's progress and the end of its load.
     void loadingChanged(std::int64_t browser, const QWebEngineLoadingInfo& info);
@@ -97,7 +100,6 @@ private:
     const FrameObject* frameOf(std::int64_t frame) const;
     // The view of a frame's browser, or nullptr.
     QWebEngineView* frameView(std::int64_t frame) const;
-    Switches* switchesOf(std::int64_t commandLine);
     // Raises an event later, from the event loop, while the browser is there.
     void raiseLater(std::int64_t browser, std::function<void(BrowserEvents&)> event);
     void releaseFreedMemorySoon();
@@ -106,7 +108,6 @@ private:
     std::int64_t nextHandle_ = 1;
     std::map<std::int64_t, BrowserObject> browsers_;
     std::map<std::int64_t, FrameObject> frames_;
-    std::map<std::int64_t, Switches> commandLines_;
     BrowserEvents* handler_ = nullptr;
     bool engineStarted_ = false;
     bool releasePending_ = false;

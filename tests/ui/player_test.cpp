@@ -5,7 +5,7 @@
 #include "ui/engine_module.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
-#include "gui_fixture.h"
+#include "player_fixture.h"
 #include "ui/episode_panel.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -24,108 +24,7 @@
 #include <unistd.h>
 
 using namespace pelizo;
-using pelizo::testing::GuiFixture;
-
-namespace {
-
-// The main window started, with the details of one title open.
-struct OpenTitle {
-    explicit OpenTitle(bool series, int tile)
-    {
-        installPlayerRoutines(fixture.settings.parsePrefix);
-        window.show();
-        window.runCreatedHandler();
-        GuiFixture::settle();
-        if (!series) {
-            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("电影")), Qt::LeftButton);
-            GuiFixture::settle();
-        }
-        QTest::mouseDClick(window.libraryPage()->tilePicture(tile), Qt::LeftButton);
-        GuiFixture::settle();
-        episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
-        title = window.findChild<QLabel*>(QStringLiteral("透明标签_详情剧名"));
-    }
-
-    // Double-clicks episode row `row` and waits for the browser to exist.
-    PlayerWindow* play(int row)
-    {
-        QTreeWidgetItem* item = episodes->topLevelItem(row);
-        episodes->setCurrentItem(item);
-        const int earlierBrowser = appState().browserWindowHandle;
-        const QPoint at = episodes->visualItemRect(item).center();
-        QTest::mouseClick(episodes->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(episodes->viewport(), Qt::LeftButton, {}, at);
-        PlayerWindow* player = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
-                player = p;
-        if (player && !QTest::qWaitFor([&] { return appState().browserWindowHandle != earlierBrowser; }, 20000))
-            qWarning("the browser never reported itself");
-        return player;
-    }
-
-    QString episode(int row) const { return episodes->topLevelItem(row)->text(1); }
-
-    // How often the demo site was asked for a parse page with that episode
-    // address (any address when `url` is null).
-    int requestsFor(const QString& path, const QString& url) const
-    {
-        int n = 0;
-        for (const auto& r : fixture.site->server().requests())
-            if (QString::fromStdString(r.path) == path
-                && (url.isNull() || QString::fromStdString(r.query) == "url=" + url))
-                ++n;
-        return n;
-    }
-
-    GuiFixture fixture;
-    MainWindow window{fixture.settings};
-    QTreeWidget* episodes = nullptr;
-    QLabel* title = nullptr;
-};
-
-QWebEngineView* viewOf(PlayerWindow* player) { return player->findChild<QWebEngineView*>(); }
-
-int allViews()
-{
-    int n = 0;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        n += static_cast<int>(top->findChildren<QWebEngineView*>().size()) + (qobject_cast<QWebEngineView*>(top) ? 1 : 0);
-    return n;
-}
-
-// The value of a script run in the page, or an invalid value after 10 s.
-QVariant evaluate(QWebEngineView* view, const QString& script)
-{
-    auto answer = std::make_shared<std::pair<bool, QVariant>>();
-    view->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = {true, value}; });
-    (void)QTest::qWaitFor([&] { return answer->first; }, 10000);
-    return answer->second;
-}
-
-// The page's video is decoded for real: it is 640 pixels wide and its clock
-// moves on.
-bool videoPlays(QWebEngineView* view)
-{
-    const QString video = QStringLiteral("document.querySelector('video')");
-    if (!QTest::qWaitFor([&] { return evaluate(view, video + " && " + video + ".videoWidth").toInt() == 640; }, 20000)) {
-        qWarning("no video of 640 pixels: %s", qPrintable(evaluate(view, "document.body.innerText").toString()));
-        return false;
-    }
-    const double start = evaluate(view, video + ".currentTime").toDouble();
-    return QTest::qWaitFor([&] { return evaluate(view, video + ".currentTime").toDouble() > start + 0.5; }, 20000);
-}
-
-const QString kHint = QStringLiteral("播放卡慢或播放不了，换一条线路");
-
-void closePlayer(PlayerWindow* player)
-{
-    QPointer<PlayerWindow> guard(player);
-    player->close();
-    QTRY_VERIFY(guard.isNull());
-}
-
-} // namespace
+using namespace pelizo::testing;
 
 class PlayerTest : public QObject {
     Q_OBJECT
@@ -166,6 +65,9 @@ void PlayerTest::playsTheEpisodeThroughLineOne()
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), expected, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
     QVERIFY(videoPlays(view));
+    // The engine started with the switches the handler added, in Chinese.
+    QCOMPARE(evaluate(view, "navigator.language").toString(), QStringLiteral("zh-CN"));
+    QCOMPARE(evaluate(view, "'ontouchstart' in window").toBool(), true);
     auto* progress = player->findChild<QProgressBar*>(QStringLiteral("加载进度"));
     QTRY_VERIFY(progress->isHidden());
     QCOMPARE(player->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), kHint);
@@ -434,9 +336,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The browser module as the program loads it.
-    browser::installBrowserLibrary(
-        std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE}));
+    auto library = std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE});
+    browser::EngineModuleLibrary& engine = *library;
+    browser::installBrowserLibrary(std::move(library));
     browser::startBrowserBinding();
+    engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                            PlayerWindow::kLocale);
     installPlayerRoutines(settingsFrom({}).parsePrefix);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -1,0 +1,121 @@
+// The player tests' fixture: the main window with one title open, and what
+// the tests ask of the player's page.
+#pragma once
+
+#include "app/app_state.h"
+#include "gui_fixture.h"
+#include "ui/main_window.h"
+#include "ui/picture_box.h"
+#include "ui/player_events.h"
+#include "ui/player_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <memory>
+#include <utility>
+
+namespace pelizo::testing {
+
+// The main window started, with the details of one title open.
+struct OpenTitle {
+    explicit OpenTitle(bool series, int tile)
+    {
+        installPlayerRoutines(fixture.settings.parsePrefix);
+        window.show();
+        window.runCreatedHandler();
+        GuiFixture::settle();
+        if (!series) {
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("电影")), Qt::LeftButton);
+            GuiFixture::settle();
+        }
+        QTest::mouseDClick(window.libraryPage()->tilePicture(tile), Qt::LeftButton);
+        GuiFixture::settle();
+        episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
+        title = window.findChild<QLabel*>(QStringLiteral("透明标签_详情剧名"));
+    }
+
+    // Double-clicks episode row `row` and waits for the browser to exist.
+    PlayerWindow* play(int row)
+    {
+        QTreeWidgetItem* item = episodes->topLevelItem(row);
+        episodes->setCurrentItem(item);
+        const int earlierBrowser = appState().browserWindowHandle;
+        const QPoint at = episodes->visualItemRect(item).center();
+        QTest::mouseClick(episodes->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(episodes->viewport(), Qt::LeftButton, {}, at);
+        PlayerWindow* player = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
+                player = p;
+        if (player && !QTest::qWaitFor([&] { return appState().browserWindowHandle != earlierBrowser; }, 20000))
+            qWarning("the browser never reported itself");
+        return player;
+    }
+
+    QString episode(int row) const { return episodes->topLevelItem(row)->text(1); }
+
+    // How often the demo site was asked for a parse page with that episode
+    // address (any address when `url` is null).
+    int requestsFor(const QString& path, const QString& url) const
+    {
+        int n = 0;
+        for (const auto& r : fixture.site->server().requests())
+            if (QString::fromStdString(r.path) == path
+                && (url.isNull() || QString::fromStdString(r.query) == "url=" + url))
+                ++n;
+        return n;
+    }
+
+    GuiFixture fixture;
+    MainWindow window{fixture.settings};
+    QTreeWidget* episodes = nullptr;
+    QLabel* title = nullptr;
+};
+
+inline QWebEngineView* viewOf(PlayerWindow* player) { return player->findChild<QWebEngineView*>(); }
+
+inline int allViews()
+{
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        n += static_cast<int>(top->findChildren<QWebEngineView*>().size()) + (qobject_cast<QWebEngineView*>(top) ? 1 : 0);
+    return n;
+}
+
+// The value of a script run in the page, or an invalid value after 10 s.
+inline QVariant evaluate(QWebEngineView* view, const QString& script)
+{
+    auto answer = std::make_shared<std::pair<bool, QVariant>>();
+    view->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = {true, value}; });
+    (void)QTest::qWaitFor([&] { return answer->first; }, 10000);
+    return answer->second;
+}
+
+// The page's video is decoded for real: it is 640 pixels wide and its clock
+// moves on.
+inline bool videoPlays(QWebEngineView* view)
+{
+    const QString video = QStringLiteral("document.querySelector('video')");
+    if (!QTest::qWaitFor([&] { return evaluate(view, video + " && " + video + ".videoWidth").toInt() == 640; }, 20000)) {
+        qWarning("no video of 640 pixels: %s", qPrintable(evaluate(view, "document.body.innerText").toString()));
+        return false;
+    }
+    const double start = evaluate(view, video + ".currentTime").toDouble();
+    return QTest::qWaitFor([&] { return evaluate(view, video + ".currentTime").toDouble() > start + 0.5; }, 20000);
+}
+
+inline const QString kHint = QStringLiteral("播放卡慢或播放不了，换一条线路");
+
+inline void closePlayer(PlayerWindow* player)
+{
+    QPointer<PlayerWindow> guard(player);
+    player->close();
+    QTRY_VERIFY(guard.isNull());
+}
+
+} // namespace pelizo::testing
