@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -54,17 +55,33 @@ void SearchPage::runSearch(const QString& text)
     if (!keepRecords_->isChecked())
         searchList_->clear();
 
+    if (searching_)
+        return; // one search at a time: its buttons are greyed until it ends
     const std::string keyword = trimBlanks(fromQt(text));
-    searchButton_->setEnabled(false);
-    emit searchRunning(true);
-    const std::vector<SearchResult> results = runWhileRepainting<std::vector<SearchResult>>([hosts = hosts_, keyword] {
+    setSearching(true);
+    // The fetch runs on a worker, so that the window takes keys and closes
+    // while a slow host answers; the hits come back on the UI thread.
+    QPointer<SearchPage> self(this);
+    startWorker([self, hosts = hosts_, keyword] {
         std::vector<SearchResult> found;
         searchTitles(hosts, keyword, found);
-        return found;
+        postToUi([self, found = std::move(found)] {
+            if (self)
+                self->showResults(found);
+        });
     });
-    searchButton_->setEnabled(true);
-    emit searchRunning(false);
+}
 
+void SearchPage::setSearching(bool searching)
+{
+    searching_ = searching;
+    searchButton_->setEnabled(!searching);
+    emit searchRunning(searching);
+}
+
+void SearchPage::showResults(const std::vector<SearchResult>& results)
+{
+    setSearching(false);
     for (const auto& r : results) {
         auto* row = new QTreeWidgetItem(searchList_);
         row->setText(0, toQt(r.title));

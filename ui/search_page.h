@@ -3,8 +3,10 @@
 #pragma once
 
 #include "scrape/catalogue_hosts.h"
+#include "scrape/search_scraper.h"
 
 #include <QWidget>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -21,8 +23,10 @@ public:
     explicit SearchPage(CatalogueHosts hosts, QWidget* parent = nullptr);
 
     // Searches for `text` (the page's own box, or the library's quick search)
-    // and lists the hits; the window waits, repainting, until they are in.
+    // on a worker and lists the hits when they are in. While it runs, a
+    // second search is not started.
     void runSearch(const QString& text);
+    bool searching() const { return searching_; }
     // Opens the selected hit, as a double-click on it does.
     void openCurrentHit();
 
@@ -34,6 +38,8 @@ signals:
 
 private:
     void onSearchSelection();
+    void setSearching(bool searching);
+    void showResults(const std::vector<SearchResult>& results);
 
     const CatalogueHosts hosts_;
     QLineEdit* searchEdit_ = nullptr;
@@ -41,6 +47,7 @@ private:
     QCheckBox* keepRecords_ = nullptr;
     QTreeWidget* searchList_ = nullptr;
     PictureBox* searchPoster_ = nullptr;
+    bool searching_ = false;
 };
 
 } // namespace pelizo

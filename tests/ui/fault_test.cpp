@@ -9,10 +9,12 @@
 #include "gui_fixture.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
+#include "ui/search_page.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -199,8 +201,8 @@ void FaultTest::brokenDetails()
     QVERIFY(s.fixture.messages.empty());
 }
 
-// The window goes while its listing, a details page and the version check
-// all wait on servers that never answer: stopping the workers joins them
+// The window goes while its listing, a details page, a search and the
+// version check all wait on servers that never answer: stopping the workers joins them
 // all long before those servers would let go, and nothing they were doing
 // reaches the windows afterwards.
 void FaultTest::closingStopsWorkInFlight()
@@ -230,6 +232,7 @@ void FaultTest::closingStopsWorkInFlight()
     Settings settings = fixture.settings;
     settings.configUrl = config.baseUrl() + "/rz1.txt";
     settings.seriesHost = "tv.localhost:" + std::to_string(silent->port());
+    settings.searchHost = "127.0.0.1:" + std::to_string(silent->port());
 
     QElapsedTimer stopping;
     {
@@ -238,8 +241,16 @@ void FaultTest::closingStopsWorkInFlight()
         QVERIFY(window.runCreatedHandler());
         appState().currentDetailUrl = "http://" + settings.seriesHost + "/tv/1.html";
         window.detailsPage()->load();
-        QTRY_VERIFY_WITH_TIMEOUT(configRequests >= 2 && silent->requests().size() >= 2, 10000);
+        window.tabs()->setCurrentIndex(2);
+        auto* keyword = window.findChild<QLineEdit*>(QStringLiteral("编辑框_搜索"));
+        keyword->setText(QStringLiteral("长安"));
+        QTest::keyClick(keyword, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(configRequests >= 2 && silent->requests().size() >= 3, 10000);
         QVERIFY(appState().listLoading);
+        QVERIFY(window.searchPage()->searching());
+        // The window takes keys while the search waits.
+        QTest::keyClick(keyword, Qt::Key_A);
+        QCOMPARE(keyword->text(), QStringLiteral("长安a"));
         stopping.start();
     }
     stopWorkers();

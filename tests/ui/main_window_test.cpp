@@ -87,15 +87,18 @@ void MainWindowTest::search()
 
     edit->setText(QStringLiteral("长安"));
     QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(searchEnds(w));
     QCOMPARE(list->topLevelItemCount(), 5);
     QVERIFY(list->topLevelItem(0)->text(0).contains(QStringLiteral("长安")));
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("电影"));
     QVERIFY(list->topLevelItem(0)->text(2).startsWith("http://d"));
 
     click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
     QCOMPARE(list->topLevelItemCount(), 5); // replaced
     control<QCheckBox>(&w, "选择框1")->setChecked(true);
     click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
     QCOMPARE(list->topLevelItemCount(), 10); // kept: every hit twice
 
     // A preview of the selected hit's poster.
@@ -105,10 +108,12 @@ void MainWindowTest::search()
 
     edit->setText(QStringLiteral("   ")); // not empty untrimmed: searches for nothing
     click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("未搜索到任何内容~"));
     QCOMPARE(list->topLevelItemCount(), 10); // earlier rows stay below the message
     edit->clear();
     click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请输入要搜索的内容~"));
     QCOMPARE(s.fixture.messages.back().title, QStringLiteral("温馨提示："));
     QCOMPARE(s.fixture.messages.back().icon, QMessageBox::Information);
@@ -124,6 +129,7 @@ void MainWindowTest::quickSearchPlaceholder()
     QTRY_VERIFY(box->text().isEmpty());
     box->insert(QStringLiteral("故园之恋"));
     click(&w, "按钮1");
+    QVERIFY(searchEnds(w));
     QCOMPARE(w.tabs()->currentIndex(), 2);
     auto* list = control<QTreeWidget>(&w, "超级列表框_搜索");
     QCOMPARE(list->topLevelItemCount(), 1);
@@ -136,12 +142,14 @@ void MainWindowTest::quickSearchPlaceholder()
     control<QPushButton>(&w, "按钮1")->setFocus();
     QTRY_COMPARE(box->text(), QStringLiteral("请输入搜索内容"));
     click(&w, "按钮1");
+    QVERIFY(searchEnds(w));
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("未搜索到任何内容~"));
 
     // Empty at the moment of the click: the page switches first, then the message.
     w.tabs()->setCurrentIndex(0);
     box->clear();
     QTest::mouseClick(control<QPushButton>(&w, "按钮1"), Qt::LeftButton);
+    QVERIFY(searchEnds(w));
     QCOMPARE(w.tabs()->currentIndex(), 2);
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请输入要搜索的内容~"));
 }
@@ -182,6 +190,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     w.tabs()->setCurrentIndex(2);
     control<QLineEdit>(&w, "编辑框_搜索")->setText(toQt(show.name));
     click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
     auto* hits = control<QTreeWidget>(&w, "超级列表框_搜索");
     QCOMPARE(hits->topLevelItemCount(), 1);
     const QPoint hit = hits->visualItemRect(hits->topLevelItem(0)).center();

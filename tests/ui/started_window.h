@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui_fixture.h"
+#include "ui/search_page.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -35,6 +36,12 @@ inline void clickAndSettle(QWidget* window, const char* name)
 {
     click(window, name);
     GuiFixture::settle();
+}
+
+// Waits until the search page's search, if one runs, has ended.
+inline bool searchEnds(MainWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !window.searchPage()->searching(); }, 20000);
 }
 
 } // namespace pelizo::testing
