@@ -4,13 +4,13 @@
 #include "app/settings.h"
 #include "app/timings.h"
 #include "browser/binding/binding.h"
-#include "ui/engine_module.h"
-#include "skin/skin_data.h"
 #include "skin/prepared_skin.h"
+#include "skin/skin_data.h"
 #include "ui/application.h"
+#include "ui/engine_module.h"
+#include "ui/main_window.h"
 #include "ui/player_events.h"
 #include "ui/player_window.h"
-#include "ui/main_window.h"
 #include "ui/skin_look.h"
 #include "ui/ui_thread.h"
 
@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     // What the browser engine reads from the environment is written now,
     // while this is the only thread.
     pelizo::installPlayerRoutines(settings.parsePrefix);
-    auto engineLibrary =
-        std::make_unique<pelizo::browser::EngineModuleLibrary>(pelizo::browser::engineModuleCandidates());
+    auto engineLibrary = std::make_unique<pelizo::browser::EngineModuleLibrary>(
+        pelizo::browser::engineModuleCandidates());
     pelizo::browser::EngineModuleLibrary& engine = *engineLibrary;
     pelizo::browser::installBrowserLibrary(std::move(engineLibrary));
     pelizo::browser::startBrowserBinding();
@@ -71,8 +71,7 @@ int main(int argc, char** argv)
         pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
         // Later skins, from the menu, apply as the engine commits them.
         pelizo::installSkinLook();
-        pelizo::reportMicroseconds("applying the skin",
-                                   std::chrono::duration_cast<std::chrono::microseconds>(applied));
+        pelizo::reportMicroseconds("applying the skin", std::chrono::duration_cast<std::chrono::microseconds>(applied));
     });
     window.show();
     if (!window.runCreatedHandler())

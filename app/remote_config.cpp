@@ -1,7 +1,7 @@
 #include "app/remote_config.h"
 
-#include "text/codepage.h"
 #include "net/http_access.h"
+#include "text/codepage.h"
 #include "text/text.h"
 
 namespace pelizo {

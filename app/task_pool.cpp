@@ -5,15 +5,9 @@
 
 namespace pelizo {
 
-TaskPool::TaskPool(size_t maxThreads)
-    : maxThreads_(std::max<size_t>(maxThreads, 1))
-{
-}
+TaskPool::TaskPool(size_t maxThreads) : maxThreads_(std::max<size_t>(maxThreads, 1)) {}
 
-TaskPool::~TaskPool()
-{
-    waitForDone();
-}
+TaskPool::~TaskPool() { waitForDone(); }
 
 void TaskPool::start(std::function<void()> task)
 {

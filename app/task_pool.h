@@ -39,7 +39,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
-    size_t idle_ = 0;      // threads waiting for a task
+    size_t idle_ = 0;        // threads waiting for a task
     bool finishing_ = false; // threads end once the queue is empty
 };
 

@@ -6,9 +6,9 @@
 //   pelizo-bare-player URL PROFILE_FOLDER [PLAY_MS]
 #include <QApplication>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>

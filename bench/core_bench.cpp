@@ -79,7 +79,9 @@ BENCHMARK(BM_ListingPattern)->Unit(benchmark::kMillisecond);
 
 void BM_SearchPattern(benchmark::State& state)
 {
-    runPattern(state, "<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?class=\"sStyle\">(.*?)</span");
+    runPattern(
+        state,
+        "<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?class=\"sStyle\">(.*?)</span");
 }
 BENCHMARK(BM_SearchPattern)->Unit(benchmark::kMillisecond);
 
@@ -124,10 +126,10 @@ std::string plainLibcurl(const std::string& url)
     CURL* h = curl_easy_init();
     std::string body;
     curl_slist* headers = nullptr;
-    for (const char* line : {"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
-                             "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312",
-                             "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
-                             "Cache-Control: no-cache"})
+    for (const char* line :
+         {"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+          "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312", "Accept-Language: zh-cn",
+          "Content-Type: application/x-www-form-urlencoded", "Cache-Control: no-cache"})
         headers = curl_slist_append(headers, line);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -171,9 +173,12 @@ void BM_HttpAccessOverPlainLibcurl(benchmark::State& state)
         ours += t1 - t0;
         plain += t2 - t1;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(plain).count();
-    state.counters["oursUs"] = std::chrono::duration<double, std::micro>(ours).count() / static_cast<double>(state.iterations());
-    state.counters["plainUs"] = std::chrono::duration<double, std::micro>(plain).count() / static_cast<double>(state.iterations());
+    state.counters["ratio"] = std::chrono::duration<double>(ours).count()
+                            / std::chrono::duration<double>(plain).count();
+    state.counters["oursUs"] = std::chrono::duration<double, std::micro>(ours).count()
+                             / static_cast<double>(state.iterations());
+    state.counters["plainUs"] = std::chrono::duration<double, std::micro>(plain).count()
+                              / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HttpAccessOverPlainLibcurl)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 

@@ -247,8 +247,7 @@ private:
                                   if (!chosen_)
                                       openTile(k);
                               },
-                              [this] { return chosen_ || detailsDone(); },
-                              0});
+                              [this] { return chosen_ || detailsDone(); }, 0});
         // (each of those steps ends by checking the count)
         for (size_t i = 2; i < steps_.size(); ++i) {
             auto done = steps_[i].done;

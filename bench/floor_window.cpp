@@ -13,8 +13,8 @@
 //
 //   pelizo-floor [--drawn] CONFIG_URL LISTING_URL
 #include <QApplication>
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>

@@ -3,12 +3,12 @@
 // times should grow with their size and no faster.
 #include "demo/catalogue.h"
 #include "demo/catalogue_pages.h"
-#include "text/gbk_literal.h"
-#include "text/text.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"
 #include "scrape/series_scraper.h"
+#include "text/gbk_literal.h"
+#include "text/text.h"
 
 #include <benchmark/benchmark.h>
 #include <map>

@@ -1,10 +1,10 @@
 // Start-up cost of the skin engine: loading its image from memory (headers,
 // sections, relocations, imports, the entry point under the emulator) and
 // one attach of a skin through its export.
-#include "skin/engine_image.h"
 #include "pe/guest_call.h"
 #include "pe/host_kernel.h"
 #include "pe/module_loader.h"
+#include "skin/engine_image.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_host.h"

@@ -34,7 +34,8 @@ public:
 
     bool has(const std::string& name) const
     {
-        return std::any_of(switches_.begin(), switches_.end(), [&name](const auto& entry) { return entry.first == name; });
+        return std::any_of(switches_.begin(), switches_.end(),
+                           [&name](const auto& entry) { return entry.first == name; });
     }
 
     // The value the switch was last given; empty when it has none.

@@ -118,12 +118,12 @@ public:
     enum LoadEnd : std::int64_t { LoadFailed = 0, Loaded = 1, LoadStopped = 2 };
 
     virtual ~BrowserEvents() = default;
-    virtual void commandLineReady(std::int64_t commandLine) = 0;                          // event 1
-    virtual void loadProgress(std::int64_t browser, int progress) = 0;                    // event 4
+    virtual void commandLineReady(std::int64_t commandLine) = 0;                             // event 1
+    virtual void loadProgress(std::int64_t browser, int progress) = 0;                       // event 4
     virtual void loadEnded(std::int64_t browser, LoadEnd end, const std::string& error) = 0; // event 5
-    virtual int newWindowRequested(std::int64_t browser, const std::string& target) = 0;  // event 9
-    virtual void browserCreated(std::int64_t browser) = 0;                                // event 10
-    virtual int frameLoaded(std::int64_t frame) = 0;                                      // event 17
+    virtual int newWindowRequested(std::int64_t browser, const std::string& target) = 0;     // event 9
+    virtual void browserCreated(std::int64_t browser) = 0;                                   // event 10
+    virtual int frameLoaded(std::int64_t frame) = 0;                                         // event 17
 };
 
 // A library that serves nothing: every entry point does nothing and answers

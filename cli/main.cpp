@@ -5,8 +5,8 @@
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "text/codepage.h"
 #include "net/http_access.h"
+#include "text/codepage.h"
 
 #include <cstdio>
 #include <iostream>
@@ -22,15 +22,14 @@ constexpr int kFound = 0;
 constexpr int kEmpty = 1; // also a page that arrived only in part
 constexpr int kBadArguments = 2;
 
-const char* const kUsage =
-    "usage:\n"
-    "  pelizo-cli fetch URL\n"
-    "  pelizo-cli config [URL]\n"
-    "  pelizo-cli listing --category 1|2 [--type CODE] [--year CODE] [--page N]\n"
-    "  pelizo-cli search KEYWORD\n"
-    "  pelizo-cli film URL\n"
-    "  pelizo-cli series URL\n"
-    "  pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]\n";
+const char* const kUsage = "usage:\n"
+                           "  pelizo-cli fetch URL\n"
+                           "  pelizo-cli config [URL]\n"
+                           "  pelizo-cli listing --category 1|2 [--type CODE] [--year CODE] [--page N]\n"
+                           "  pelizo-cli search KEYWORD\n"
+                           "  pelizo-cli film URL\n"
+                           "  pelizo-cli series URL\n"
+                           "  pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]\n";
 
 // Writes code-page-936 text as UTF-8 a piece at a time, each piece ending
 // on a character boundary, so that a large page is not held twice over.

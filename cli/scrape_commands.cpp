@@ -1,11 +1,11 @@
 #include "cli/commands.h"
 
 #include "cli/json.h"
-#include "text/codepage.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/search_scraper.h"
 #include "scrape/series_scraper.h"
+#include "text/codepage.h"
 
 #include <iostream>
 

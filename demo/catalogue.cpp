@@ -44,10 +44,7 @@ constexpr std::string_view kSynopsisEndings[] = {u8"几个年轻人在命运的�
 const int kFilmYears[] = {2017, 2016, 2015, 2014, 2013, 2012, 2011, 2008, 2005, 2002, 1995, 1988, 1965, 1958};
 const int kSeriesYears[] = {2017, 2016, 2015, 2014, 2013, 2012, 2011, 2009, 2006, 2001, 1997, 1993, 1986, 1982};
 
-std::string personName(int seed)
-{
-    return concat({kSurnames[seed % 16], kGivenNames[(seed / 16 + seed * 5) % 12]});
-}
+std::string personName(int seed) { return concat({kSurnames[seed % 16], kGivenNames[(seed / 16 + seed * 5) % 12]}); }
 
 // Every title gets a distinct head and tail pair: 37 is prime to 20 * 16.
 std::string titleName(int ordinal)

@@ -8,25 +8,25 @@
 namespace pelizo::demo {
 
 struct Platform {
-    std::string key;  // host label: <key>.localhost
-    std::string name; // display name
+    std::string key;   // host label: <key>.localhost
+    std::string name;  // display name
     bool queryOnLinks; // episode links carry "?from=..."
 };
 
 struct Title {
-    int id = 0;          // films 1001.., series 2001..
+    int id = 0; // films 1001.., series 2001..
     bool series = false;
     std::string name;
-    int typeIndex = 0;   // 1..23 in the category's type table
+    int typeIndex = 0; // 1..23 in the category's type table
     int year = 0;
     std::string region;
     std::string director;
     std::vector<std::string> cast;
     std::string score;
     std::string synopsis;
-    int minutes = 0;     // films
-    int episodes = 0;    // series: 1..80
-    bool finished = true; // series: all episodes out
+    int minutes = 0;            // films
+    int episodes = 0;           // series: 1..80
+    bool finished = true;       // series: all episodes out
     std::vector<int> platforms; // indexes into platforms()
 };
 

@@ -1,8 +1,8 @@
 #include "demo/catalogue_pages.h"
 
+#include "scrape/listing_filters.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
-#include "scrape/listing_filters.h"
 
 #include <algorithm>
 #include <string_view>
@@ -23,7 +23,10 @@ std::string head(std::string_view pageTitle)
 
 constexpr std::string_view kFoot = u8"<div class=\"footer\">演示数据 仅供测试</div>\r\n</body>\r\n</html>\r\n"_gbk;
 
-std::string typeLabel(const Title& t) { return typeFilterItems(t.series ? 2 : 1)[static_cast<size_t>(t.typeIndex)].label; }
+std::string typeLabel(const Title& t)
+{
+    return typeFilterItems(t.series ? 2 : 1)[static_cast<size_t>(t.typeIndex)].label;
+}
 
 std::string listingPath(bool series, const std::string& typeCode, const std::string& yearCode, int page)
 {
@@ -63,11 +66,17 @@ std::string castLinks(const Title& t)
     return links;
 }
 
-std::string iconAddress(const SiteHosts& hosts, const Platform& p) { return "//" + hosts.images + "/icon/" + p.key + ".png"; }
+std::string iconAddress(const SiteHosts& hosts, const Platform& p)
+{
+    return "//" + hosts.images + "/icon/" + p.key + ".png";
+}
 
 } // namespace
 
-std::string detailPath(const Title& title) { return (title.series ? "/tv/" : "/m/") + std::to_string(title.id) + ".html"; }
+std::string detailPath(const Title& title)
+{
+    return (title.series ? "/tv/" : "/m/") + std::to_string(title.id) + ".html";
+}
 
 std::string posterPath(const Title& title) { return "/poster/" + std::to_string(title.id) + ".png"; }
 
@@ -83,24 +92,26 @@ std::string episodeAddress(const SiteHosts& hosts, const Title& title, int platf
     return address;
 }
 
-std::string listingPage(const SiteHosts& hosts, bool series, const std::string& typeCode,
-                        const std::string& yearCode, int page)
+std::string listingPage(const SiteHosts& hosts, bool series, const std::string& typeCode, const std::string& yearCode,
+                        int page)
 {
     std::vector<const Title*> titles;
     filterTitles(series, typeCode, yearCode, titles);
     const int count = static_cast<int>((titles.size() + kListingPageSize - 1) / kListingPageSize);
     std::string html = head(series ? u8"电视剧"_gbk : u8"电影"_gbk);
-    html += u8"<div class=\"filter\">类型 年代 筛选</div>\r\n<!-- 列表 -->\r\n<div class=\"list\">\r\n<ul class=\"p-list\">\r\n"_gbk;
+    html +=
+        u8"<div class=\"filter\">类型 年代 筛选</div>\r\n<!-- 列表 -->\r\n<div class=\"list\">\r\n<ul class=\"p-list\">\r\n"_gbk;
     const size_t first = static_cast<size_t>(std::max(page - 1, 0)) * kListingPageSize;
     const bool inRange = page >= 1 && page <= count;
     for (size_t i = first; inRange && i < titles.size() && i < first + kListingPageSize; ++i) {
         const Title& t = *titles[i];
         const std::string detail = "//" + (series ? hosts.series : hosts.film) + detailPath(t);
         html += "<li class=\"p-item\">\r\n"
-                "  <a class=\"p-thumb\" href=\"" + detail + "\" target=\"_blank\"><img src=\"//" + hosts.images
-            + "/lazy.gif\" data-src=\"//" + hosts.images + posterPath(t) + "\" alt=\"\" /></a>\r\n"
-            + "  <p class=\"p-title\"><a href=\"" + detail + "\" target=\"_blank\" title=\"" + t.name + "\">" + t.name
-            + "</a></p>\r\n  <p class=\"p-score\">" + t.score + "</p>\r\n</li>\r\n";
+                "  <a class=\"p-thumb\" href=\""
+              + detail + "\" target=\"_blank\"><img src=\"//" + hosts.images + "/lazy.gif\" data-src=\"//"
+              + hosts.images + posterPath(t) + "\" alt=\"\" /></a>\r\n" + "  <p class=\"p-title\"><a href=\"" + detail
+              + "\" target=\"_blank\" title=\"" + t.name + "\">" + t.name + "</a></p>\r\n  <p class=\"p-score\">"
+              + t.score + "</p>\r\n</li>\r\n";
     }
     html += "</ul>\r\n";
     if (inRange)
@@ -132,7 +143,7 @@ std::string filmPage(const SiteHosts& hosts, const Title& film)
     for (int p : film.platforms) {
         const Platform& platform = platforms()[static_cast<size_t>(p)];
         html += "<li><a href=\"" + episodeAddress(hosts, film, p, 1) + "\" target=\"_blank\"><img src=\""
-            + iconAddress(hosts, platform) + "\" alt=\"\" />" + platform.name + "</a></li>\r\n";
+              + iconAddress(hosts, platform) + "\" alt=\"\" />" + platform.name + "</a></li>\r\n";
     }
     html += u8"</ul>\r\n</div>\r\n<!-- 播放 -->\r\n"_gbk;
     html += kFoot;
@@ -161,14 +172,15 @@ std::string seriesPage(const SiteHosts& hosts, const Title& show)
     for (int p : show.platforms) {
         const Platform& platform = platforms()[static_cast<size_t>(p)];
         html += "<a href=\"javascript:;\" class=\"tab\"><img src=\"" + iconAddress(hosts, platform) + "\">"
-            + platform.name + "</a>\r\n";
+              + platform.name + "</a>\r\n";
     }
     html += u8"</div>\r\n<!-- 播放源标签 -->\r\n"_gbk;
     for (int p : show.platforms) {
-        html += u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->\r\n<div class=\"ep-list\">\r\n"_gbk;
+        html +=
+            u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->\r\n<div class=\"ep-list\">\r\n"_gbk;
         for (int e = 1; e <= show.episodes; ++e)
             html += "<a href=\"" + episodeAddress(hosts, show, p, e) + "\" target=\"_blank\">" + std::to_string(e)
-                + "</a>\r\n";
+                  + "</a>\r\n";
         html += u8"</div>\r\n<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->\r\n"_gbk;
     }
     html += u8"</div>\r\n</div>\r\n<!-- 介绍 -->\r\n"_gbk;
@@ -199,8 +211,9 @@ std::string searchPage(const SiteHosts& hosts, const std::string& keyword)
         html += entry(*hits[i]);
     if (hits.empty())
         html += u8"<p class=\"empty\">没有找到相关内容</p>\r\n"_gbk;
-    html += u8"</ul>\r\n</div>\r\n<!--第1个广告 start-->\r\n<div class=\"ad\">演示广告位</div>\r\n<!--第1个广告 end-->\r\n"_gbk
-            u8"<div class=\"s-result\">\r\n<ul>\r\n"_gbk;
+    html +=
+        u8"</ul>\r\n</div>\r\n<!--第1个广告 start-->\r\n<div class=\"ad\">演示广告位</div>\r\n<!--第1个广告 end-->\r\n"_gbk
+        u8"<div class=\"s-result\">\r\n<ul>\r\n"_gbk;
     for (size_t i = kSearchHitsBeforeAd; i < hits.size(); ++i)
         html += entry(*hits[i]);
     html += "</ul>\r\n</div>\r\n";

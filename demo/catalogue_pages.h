@@ -24,8 +24,8 @@ std::string detailPath(const Title& title);
 std::string posterPath(const Title& title);
 std::string episodeAddress(const SiteHosts& hosts, const Title& title, int platform, int episode);
 
-std::string listingPage(const SiteHosts& hosts, bool series, const std::string& typeCode,
-                        const std::string& yearCode, int page);
+std::string listingPage(const SiteHosts& hosts, bool series, const std::string& typeCode, const std::string& yearCode,
+                        int page);
 std::string filmPage(const SiteHosts& hosts, const Title& film);
 std::string seriesPage(const SiteHosts& hosts, const Title& show);
 // `keyword` in code page 936; an empty one finds nothing.

@@ -25,7 +25,8 @@ HttpResponse page(std::string body, const std::string& type = "text/html; charse
 
 HttpResponse notFound()
 {
-    HttpResponse r = page(utf8ToGbk(u8"<html><head><meta charset=\"gbk\"></head><body>404 页面不存在</body></html>"_gbk));
+    HttpResponse r = page(
+        utf8ToGbk(u8"<html><head><meta charset=\"gbk\"></head><body>404 页面不存在</body></html>"_gbk));
     r.status = 404;
     r.reason = "Not Found";
     return r;
@@ -58,11 +59,20 @@ std::string escapeHtml(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -80,8 +90,8 @@ int idBetween(const std::string& path, const std::string& prefix, const std::str
 }
 
 // Splits "TYPE<sep1>YEAR<sep2>PAGE" of a listing path.
-bool splitListing(const std::string& listingPart, const std::string& first, const std::string& second, std::string& type,
-                  std::string& year, int& pageNumber)
+bool splitListing(const std::string& listingPart, const std::string& first, const std::string& second,
+                  std::string& type, std::string& year, int& pageNumber)
 {
     const auto a = listingPart.find(first);
     if (a == std::string::npos)
@@ -175,8 +185,9 @@ std::string configFile(const DemoOptions& options, const std::string& parseHost)
 
 std::string simplePage(std::string_view title, std::string_view body)
 {
-    std::string page = "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"
-                       "<title>";
+    std::string page =
+        "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />"
+        "<title>";
     page += concat({title, "</title></head><body><h1>", title, "</h1>", body, "</body></html>\r\n"});
     return page;
 }

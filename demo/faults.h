@@ -21,8 +21,8 @@ enum class Fault {
 bool faultFromName(const std::string& name, Fault& fault);
 
 struct FaultShape {
-    int slowMs = 3000;                            // how long a slow answer takes in all
-    size_t hugeBytes = 80u * 1024u * 1024u;       // above the clients' limits
+    int slowMs = 3000;                      // how long a slow answer takes in all
+    size_t hugeBytes = 80u * 1024u * 1024u; // above the clients' limits
 };
 
 // `answer` broken the `fault` way; `picture` selects the picture form of Huge.

@@ -1,7 +1,7 @@
 // The code-page conversions: both fixed directions, arbitrary charset pairs
 // through iconv, and convertCharset with its defaults and start position.
-#include "text/codepage.h"
 #include "net/inet_access.h"
+#include "text/codepage.h"
 
 #include "input_reader.h"
 

@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     default: {
         const size_t half = marker1.size() / 2;
-        const std::vector<Replacement> pairs{{marker1.substr(0, half), marker1.substr(half)}, {marker2, "x"},
+        const std::vector<Replacement> pairs{{marker1.substr(0, half), marker1.substr(half)},
+                                             {marker2, "x"},
                                              {"<", marker2}};
         (void)replaceEach(text, pairs, number1, number2, flag);
         break;

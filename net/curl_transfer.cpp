@@ -1,9 +1,9 @@
 #include "net/curl_transfer.h"
 
-#include "text/cancellation.h"
-#include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/transport_seam_session.h"
+#include "text/cancellation.h"
+#include "text/codepage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,7 +116,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     if (line.empty()) {
         const bool informational = state->currentStatus >= 100 && state->currentStatus < 200;
         const bool redirectFollowed = state->request->followRedirects && state->currentStatus >= 300
-            && state->currentStatus < 400 && state->sawLocation;
+                                   && state->currentStatus < 400 && state->sawLocation;
         if (!informational && !redirectFollowed) {
             state->result->finalHeadersSeen = true;
             if (state->endAtFinalHeaders) {
@@ -179,8 +179,7 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
         return 0;
     }
     const long timeout = state->request->limits.idleMs;
-    if (timeout > 0 && state->result->requestSent
-        && now - state->lastActivity > std::chrono::milliseconds(timeout)) {
+    if (timeout > 0 && state->result->requestSent && now - state->lastActivity > std::chrono::milliseconds(timeout)) {
         state->result->timedOut = true;
         return 1;
     }

@@ -18,9 +18,9 @@ struct TransferLimits {
 };
 
 struct TransferRequest {
-    std::string url;       // already in wire form (see wireAddress)
-    std::string verb;      // "GET", "POST", "HEAD", "PUT"
-    std::string body;      // sent when sendBody is true
+    std::string url;  // already in wire form (see wireAddress)
+    std::string verb; // "GET", "POST", "HEAD", "PUT"
+    std::string body; // sent when sendBody is true
     bool sendBody = false;
     std::vector<std::string> headerLines; // sent as given, in order
     std::string userAgent;                // empty: no User-Agent unless a header line has one
@@ -37,13 +37,13 @@ struct TransferRequest {
 
 struct TransferResult {
     int curlCode = 0;
-    bool connected = false;         // the connection stood
-    bool requestSent = false;       // the request headers went out
-    bool finalHeadersSeen = false;  // the last response's header block was complete
+    bool connected = false;        // the connection stood
+    bool requestSent = false;      // the request headers went out
+    bool finalHeadersSeen = false; // the last response's header block was complete
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
-    bool unsafeHeader = false;      // a header line held control bytes: nothing was sent
-    bool timedOut = false;          // idle time-out or the overall deadline
+    bool unsafeHeader = false; // a header line held control bytes: nothing was sent
+    bool timedOut = false;     // idle time-out or the overall deadline
     // Header block of the last response, status line first; every line ends
     // in CR LF, whichever line end the server used.
     std::string rawHeaders;

@@ -42,10 +42,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-bool isWebAddress(const std::string& url)
-{
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 void prepare(Slot& slot, const std::string& wireUrl, const DownloadManyOptions& options)
 {

@@ -50,8 +50,9 @@ std::vector<std::string> mergeHeaderLinesReplacing(const std::vector<std::string
         const std::string name = nameOf(line);
         const bool emptyValue = line.find(':') == std::string::npos || trimBlanks(line.substr(name.size() + 1)).empty();
         auto existing = merged.begin();
-        while (existing != merged.end()
-               && !(nameOf(*existing).size() == name.size() && strcasecmp(nameOf(*existing).c_str(), name.c_str()) == 0))
+        while (
+            existing != merged.end()
+            && !(nameOf(*existing).size() == name.size() && strcasecmp(nameOf(*existing).c_str(), name.c_str()) == 0))
             ++existing;
         if (existing == merged.end()) {
             if (!emptyValue)
@@ -67,7 +68,8 @@ std::vector<std::string> mergeHeaderLinesReplacing(const std::vector<std::string
 
 bool hasHeaderControlBytes(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return isHeaderControlByte(static_cast<unsigned char>(c)); });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return isHeaderControlByte(static_cast<unsigned char>(c)); });
 }
 
 std::string statusText(std::string_view rawHeaders)

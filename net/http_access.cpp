@@ -1,9 +1,9 @@
 #include "net/http_access.h"
 
-#include "text/charset_declaration.h"
-#include "text/codepage.h"
 #include "net/curl_transfer.h"
 #include "net/header_lines.h"
+#include "text/charset_declaration.h"
+#include "text/codepage.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
 

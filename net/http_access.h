@@ -9,22 +9,22 @@ namespace pelizo {
 // Arguments 2 to 18 of the client. A null pointer is an omitted argument; for
 // `cookies` that differs from an empty text (see below).
 struct HttpAccessArgs {
-    int method = 0;                          // 0 GET, 1 POST, 2 HEAD, 3 PUT, other GET
-    std::string body;                        // sent with any method
-    std::string* cookies = nullptr;          // in/out; given (even empty) turns the cookie engine on
-    std::string* receivedCookies = nullptr;  // out
-    std::string extraHeaders;                // CR LF separated lines, never modified
-    std::string* responseHeaders = nullptr;  // out: raw headers of the final response
+    int method = 0;                         // 0 GET, 1 POST, 2 HEAD, 3 PUT, other GET
+    std::string body;                       // sent with any method
+    std::string* cookies = nullptr;         // in/out; given (even empty) turns the cookie engine on
+    std::string* receivedCookies = nullptr; // out
+    std::string extraHeaders;               // CR LF separated lines, never modified
+    std::string* responseHeaders = nullptr; // out: raw headers of the final response
     bool noRedirect = false;
     std::string serverUser;
     std::string serverPassword;
-    std::string proxy;                       // host:port
+    std::string proxy; // host:port
     std::string proxyUser;
     std::string proxyPassword;
-    int timeoutSeconds = 0;                  // 0 or less: 30 seconds
-    std::string* location = nullptr;         // out: a "Location: " header's value
-    std::string* errorText = nullptr;        // out: numbered error, or the status text
-    std::string* responseBody = nullptr;     // out: the raw body bytes
+    int timeoutSeconds = 0;              // 0 or less: 30 seconds
+    std::string* location = nullptr;     // out: a "Location: " header's value
+    std::string* errorText = nullptr;    // out: numbered error, or the status text
+    std::string* responseBody = nullptr; // out: the raw body bytes
     bool mergeCookies = true;
     // Out, beyond the described arguments: true when the exchange did not end
     // cleanly, so the body is cut short (a lost connection, a broken chunked

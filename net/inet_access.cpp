@@ -1,9 +1,9 @@
 #include "net/inet_access.h"
 
-#include "text/codepage.h"
 #include "net/curl_transfer.h"
 #include "net/header_lines.h"
 #include "net/http_access.h"
+#include "text/codepage.h"
 #include "text/text.h"
 
 #include <algorithm>

@@ -13,16 +13,16 @@ namespace pelizo {
 // Arguments 2 to 11. A null pointer or an empty optional is an omitted
 // argument; for `cookies` and `proxy` that differs from an empty text.
 struct InetAccessArgs {
-    int method = 0;                           // 1 POST, anything else GET; not 0 sends a body
+    int method = 0; // 1 POST, anything else GET; not 0 sends a body
     std::string postText;
-    std::string* cookies = nullptr;           // in/out cookie store
-    std::string* returnedCookies = nullptr;   // out
-    std::string* headers = nullptr;           // in/out: on return the whole block that was sent
-    std::string* location = nullptr;          // in/out
+    std::string* cookies = nullptr;         // in/out cookie store
+    std::string* returnedCookies = nullptr; // out
+    std::string* headers = nullptr;         // in/out: on return the whole block that was sent
+    std::string* location = nullptr;        // in/out
     bool noRedirect = false;
-    std::string* postBytes = nullptr;         // in/out request body
-    std::optional<std::string> proxy;         // host:port, used for http requests
-    std::string* rawHeaders = nullptr;        // out
+    std::string* postBytes = nullptr;  // in/out request body
+    std::optional<std::string> proxy;  // host:port, used for http requests
+    std::string* rawHeaders = nullptr; // out
     // Beyond the described arguments. Out: true when the exchange did not
     // end cleanly, so the body is cut short or missing.
     bool* incomplete = nullptr;

@@ -49,8 +49,8 @@ public:
 
         const uint32_t zero = 0;
         const uint32_t flags = 0x202; // interrupts on, direction flag clear
-        for (int reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
-                        UC_X86_REG_EDI, UC_X86_REG_EBP})
+        for (int reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                        UC_X86_REG_EBP})
             uc_reg_write(uc_.get(), reg, &zero);
         uc_reg_write(uc_.get(), UC_X86_REG_EFLAGS, &flags);
         uc_reg_write(uc_.get(), UC_X86_REG_ESP, &esp);

@@ -89,8 +89,8 @@ std::vector<host_detail::GuestRegion> Host::regions() const
     std::vector<host_detail::GuestRegion> out;
     for (const auto& [address, r] : regions_)
         for (const Piece& piece : r.pieces)
-            out.push_back({piece.memory.address(), piece.memory.size(), r.serial, piece.mapping,
-                           r.kind != RegionKind::Trap});
+            out.push_back(
+                {piece.memory.address(), piece.memory.size(), r.serial, piece.mapping, r.kind != RegionKind::Trap});
     for (const auto& [address, p] : parked_)
         out.push_back({address, p.piece.memory.size(), p.serial, p.piece.mapping, true, true});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.address < b.address; });

@@ -61,20 +61,17 @@ void dropReleasedMemory();
 uint32_t guestCopy(std::span<const uint8_t> bytes);
 
 // The host pointer for a guest address (the same number).
-inline uint8_t* hostPointer(uint32_t address)
-{
-    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-}
+inline uint8_t* hostPointer(uint32_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
 
 // What the CPU needs of the host. Not for image code.
 namespace host_detail {
 
 struct GuestRegion {
     uint32_t address = 0;
-    uint32_t size = 0; // of the mapping, which may be more than was handed out
-    uint64_t serial = 0; // new whenever the memory is handed out, even again
-    uint64_t mapping = 0; // names the mapping: the same while its pages stay mapped
-    bool writable = true; // the trap page is not
+    uint32_t size = 0;     // of the mapping, which may be more than was handed out
+    uint64_t serial = 0;   // new whenever the memory is handed out, even again
+    uint64_t mapping = 0;  // names the mapping: the same while its pages stay mapped
+    bool writable = true;  // the trap page is not
     bool released = false; // kept for reuse only: the guest needs it mapped no more
 };
 

@@ -61,7 +61,8 @@ public:
     {
         if (size == 0 || size >= kFourGiB)
             return {};
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1,
+                       0);
         if (p != MAP_FAILED) {
             LowMapping m(p, size);
             if (reinterpret_cast<uintptr_t>(p) + size <= kFourGiB)
@@ -80,7 +81,8 @@ public:
     {
         if (!data_)
             return false;
-        void* p = mmap(data_, size_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        void* p = mmap(data_, size_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                       0);
         if (p == data_)
             return true;
         release();

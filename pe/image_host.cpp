@@ -122,7 +122,8 @@ uint32_t GetProcAddress(uint32_t module, std::string_view name)
     const HostModule* m = host().module(module);
     if (!m)
         return 0;
-    const bool exported = std::any_of(m->exports.begin(), m->exports.end(), [&](const HostExport& e) { return e.name == name; });
+    const bool exported = std::any_of(m->exports.begin(), m->exports.end(),
+                                      [&](const HostExport& e) { return e.name == name; });
     const auto it = m->trapOf.find(std::string(name));
     return exported && it != m->trapOf.end() ? it->second : 0;
 }

@@ -18,7 +18,8 @@ namespace pelizo::pe {
 // Asked first for every imported routine: (DLL name, routine name or, for an
 // import by ordinal, the ordinal in decimal, the value given to load). The
 // routine's address, or 0 to fall back on the host's GetProcAddress.
-using ImportResolver = std::function<uint32_t(std::string_view dllName, std::string_view routine, uint32_t resolverValue)>;
+using ImportResolver =
+    std::function<uint32_t(std::string_view dllName, std::string_view routine, uint32_t resolverValue)>;
 
 class ModuleLoader {
 public:

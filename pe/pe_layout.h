@@ -18,7 +18,7 @@ constexpr uint32_t kLfanewOffset = 0x3C; // e_lfanew (signed)
 constexpr uint16_t kDosMagic = 0x5A4D;   // "MZ"
 
 // 32-bit NT headers, relative to e_lfanew
-constexpr uint32_t kNtHeadersSize = 248; // signature, file header, 224-byte optional header
+constexpr uint32_t kNtHeadersSize = 248;    // signature, file header, 224-byte optional header
 constexpr uint32_t kSignature = 0x00004550; // "PE\0\0"
 constexpr uint32_t kNumberOfSections = 6;
 constexpr uint32_t kCharacteristics = 22;
@@ -96,7 +96,8 @@ public:
     }
 
 private:
-    template <typename T> std::optional<T> read(uint64_t offset) const
+    template <typename T>
+    std::optional<T> read(uint64_t offset) const
     {
         const uint8_t* p = at(offset, sizeof(T));
         if (!p)

@@ -58,7 +58,8 @@ std::vector<Piece> Host::piecesAt(uint64_t base, uint64_t bytes)
 {
     const uint64_t end = base + bytes;
     auto first = parked_.upper_bound(static_cast<uint32_t>(base));
-    if (first != parked_.begin() && uint64_t{std::prev(first)->first} + std::prev(first)->second.piece.memory.size() > base)
+    if (first != parked_.begin()
+        && uint64_t{std::prev(first)->first} + std::prev(first)->second.piece.memory.size() > base)
         --first;
     auto last = first;
     while (last != parked_.end() && last->first < end)
@@ -112,7 +113,8 @@ std::vector<Piece> Host::pieceAnywhere(uint64_t bytes)
     auto best = parked_.end();
     for (auto it = parked_.begin(); it != parked_.end(); ++it) {
         const uint64_t size = it->second.piece.memory.size();
-        if (it->second.piece.anywhere && size >= bytes && (best == parked_.end() || size < best->second.piece.memory.size()))
+        if (it->second.piece.anywhere && size >= bytes
+            && (best == parked_.end() || size < best->second.piece.memory.size()))
             best = it;
     }
     std::vector<Piece> pieces;

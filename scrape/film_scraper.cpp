@@ -1,11 +1,11 @@
 #include "scrape/film_scraper.h"
 
 #include "net/http_access.h"
+#include "scrape/detail_lines.h"
+#include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
-#include "scrape/detail_lines.h"
-#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 

@@ -1,10 +1,10 @@
 #include "scrape/listing_scraper.h"
 
 #include "net/http_access.h"
+#include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
-#include "scrape/scrape_reason.h"
 
 #include <cstdlib>
 
@@ -45,8 +45,8 @@ int parseListingPage(const std::string& page, std::vector<ListingItem>& items, s
     const std::string_view section = textBetweenView(page, u8"<!-- 列表 -->"_gbk, u8"<!-- 列表 -->"_gbk);
     const std::string_view pager = textBetweenView(section, "<div class=\"v_page\">", "</a></div>");
     const int pageCount = findText(pager, u8"下一页"_gbk) != -1
-        ? leadingNumber(textBetweenLast(section, "</a><a", "target='_self'  >"))
-        : leadingNumber(textBetweenLast(section, "</a>", "class='cur' >"));
+                            ? leadingNumber(textBetweenLast(section, "</a><a", "target='_self'  >"))
+                            : leadingNumber(textBetweenLast(section, "</a>", "class='cur' >"));
 
     RegexObject regex;
     regex.create("data-src=\"(.*?)\"[\\s\\S]*?href=\"(.*?)\".*?title=\"(.*?)\"", section);

@@ -16,7 +16,8 @@ struct ListingItem {
 
 // Address of one listing page: category 1 films, 2 series; empty codes mean
 // "all". Empty for any other category.
-std::string listingPageAddress(const CatalogueHosts& hosts, int category, const std::string& typeCode, const std::string& yearCode, int page);
+std::string listingPageAddress(const CatalogueHosts& hosts, int category, const std::string& typeCode,
+                               const std::string& yearCode, int page);
 
 // Fetches one listing page and replaces `items` with its entries. Returns the
 // number of listing pages, or 0 when the page yielded no entry. The forms

@@ -1,10 +1,10 @@
 #include "scrape/search_scraper.h"
 
 #include "net/http_access.h"
+#include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
-#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 

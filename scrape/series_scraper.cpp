@@ -1,17 +1,19 @@
 #include "scrape/series_scraper.h"
 
 #include "net/http_access.h"
+#include "scrape/detail_lines.h"
+#include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/regex_object.h"
 #include "text/text.h"
-#include "scrape/detail_lines.h"
-#include "scrape/scrape_reason.h"
 
 namespace pelizo {
 namespace {
 
-constexpr std::string_view kEpisodeBlockBegin = u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->"_gbk;
-constexpr std::string_view kEpisodeBlockEnd = u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->"_gbk;
+constexpr std::string_view kEpisodeBlockBegin =
+    u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） begin-->"_gbk;
+constexpr std::string_view kEpisodeBlockEnd =
+    u8"<!-- 集数（show=1的时候显示完整列表，show=2时显示更多按钮） end-->"_gbk;
 const char* const kEpisodeLink = "<a href=\"http://";
 
 // Episode addresses of one block. An address ends at its "?" (the query is

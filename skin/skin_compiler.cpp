@@ -12,9 +12,9 @@ namespace pelizo::skin {
 namespace {
 
 constexpr std::array<std::string_view, 21> kRoles = {
-    "WindowText", "Button", "Light", "Midlight", "Dark", "Mid", "Text", "BrightText", "ButtonText", "Base", "Window",
-    "Shadow", "Highlight", "HighlightedText", "Link", "LinkVisited", "AlternateBase", "", "ToolTipBase",
-    "ToolTipText", "PlaceholderText"};
+    "WindowText", "Button",      "Light",         "Midlight", "Dark",        "Mid",         "Text",
+    "BrightText", "ButtonText",  "Base",          "Window",   "Shadow",      "Highlight",   "HighlightedText",
+    "Link",       "LinkVisited", "AlternateBase", "",         "ToolTipBase", "ToolTipText", "PlaceholderText"};
 constexpr std::array<std::string_view, 4> kGroups = {"", "Active", "Disabled", "Inactive"};
 
 struct Rule {
@@ -40,7 +40,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool isNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // Blanks out "//" comments (at a line's start or after a blank, outside
 // quotes), keeping every line break so that line numbers stay right.
@@ -95,7 +98,10 @@ private:
     bool fail(const std::string& message)
     {
         if (error_.empty()) {
-            const size_t line = 1 + static_cast<size_t>(std::count(text_.begin(), text_.begin() + static_cast<long>(std::min(pos_, text_.size())), '\n'));
+            const size_t line = 1
+                              + static_cast<size_t>(
+                                    std::count(text_.begin(),
+                                               text_.begin() + static_cast<long>(std::min(pos_, text_.size())), '\n'));
             error_ = "line " + std::to_string(line) + ": " + message;
         }
         return false;
@@ -103,7 +109,8 @@ private:
 
     void skipBlanks()
     {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
+        while (pos_ < text_.size()
+               && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
             ++pos_;
     }
 
@@ -199,7 +206,9 @@ private:
                     return fail("shade wants (@colour, percent)");
                 const std::string_view colour = trim(value.substr(i + 6, comma - i - 6));
                 const auto percent = number(trim(value.substr(comma + 1, close - comma - 1)));
-                const int index = colour.size() > 1 && colour.front() == '@' ? indexOf(source_.colourNames, colour.substr(1)) : -1;
+                const int index = colour.size() > 1 && colour.front() == '@'
+                                    ? indexOf(source_.colourNames, colour.substr(1))
+                                    : -1;
                 if (index < 0 || !percent || *percent < -100 || *percent > 100)
                     return fail("shade wants (@colour, percent)");
                 out += static_cast<char>(SKIN_ESC_SHADE);
@@ -309,7 +318,11 @@ size_t firstBadUtf8Line(std::string_view text)
     size_t line = 1;
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        size_t n = c < 0x80                 ? 1
+                 : (c >= 0xC2 && c <= 0xDF) ? 2
+                 : (c >= 0xE0 && c <= 0xEF) ? 3
+                 : (c >= 0xF0 && c <= 0xF4) ? 4
+                                            : 0;
         if (n == 0 || i + n > text.size())
             return line;
         uint32_t value = n == 1 ? c : c & (0x7F >> n);
@@ -319,7 +332,8 @@ size_t firstBadUtf8Line(std::string_view text)
                 return line;
             value = value << 6 | (next & 0x3F);
         }
-        if ((n == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) || (n == 4 && (value < 0x10000 || value > 0x10FFFF)))
+        if ((n == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF)))
+            || (n == 4 && (value < 0x10000 || value > 0x10FFFF)))
             return line;
         if (c == '\n')
             ++line;

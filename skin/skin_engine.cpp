@@ -1,8 +1,8 @@
 #include "skin/skin_engine.h"
 
-#include "skin/engine_image.h"
 #include "pe/guest_call.h"
 #include "pe/host_kernel.h"
+#include "skin/engine_image.h"
 #include "skin/skin_host.h"
 
 #include <string>

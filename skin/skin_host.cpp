@@ -73,9 +73,9 @@ void registerSkinHost()
     static std::once_flag once;
     std::call_once(once, [] {
         pe::registerHostModule("skinhost.dll", {{"SkinHost_Begin", 0, begin},
-                                            {"SkinHost_SetColour", 2, setColour},
-                                            {"SkinHost_AppendStyle", 2, appendStyle},
-                                            {"SkinHost_Commit", 0, commit}});
+                                                {"SkinHost_SetColour", 2, setColour},
+                                                {"SkinHost_AppendStyle", 2, appendStyle},
+                                                {"SkinHost_Commit", 0, commit}});
     });
 }
 

@@ -34,10 +34,7 @@ size_t findAnyCase(std::string_view text, std::string_view word, size_t from, si
     return std::string_view::npos;
 }
 
-size_t utf8Length(unsigned char lead)
-{
-    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
+size_t utf8Length(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
 // The name at `at`, right after "charset=": "[^\w]?([-\w]+)", the optional
 // character tried first. Empty when neither way gives a name.

@@ -334,9 +334,9 @@ bool encode(const std::u32string& text, const std::string& to, std::string& out)
 bool isCodePage936Name(std::string_view name)
 {
     static constexpr std::string_view kFamily[] = {
-        "GBK",       "CP936",        "MS936",      "WINDOWS-936", "GB2312",         "GB_2312-80", "GB2312-80",
-        "GB231280",  "EUC-CN",       "EUCCN",      "X-EUC-CN",    "X-GBK",          "CSGB2312",   "CSGB231280",
-        "ISO-IR-58", "CSISO58GB231280", "CHINESE", "CN-GB",
+        "GBK",       "CP936",      "MS936",     "WINDOWS-936",     "GB2312",   "GB_2312-80",
+        "GB2312-80", "GB231280",   "EUC-CN",    "EUCCN",           "X-EUC-CN", "X-GBK",
+        "CSGB2312",  "CSGB231280", "ISO-IR-58", "CSISO58GB231280", "CHINESE",  "CN-GB",
     };
     for (const auto family : kFamily)
         if (equalsAnyCase(name, family))
@@ -355,8 +355,8 @@ bool isKnownCharset(const std::string& charset)
     return threadIconv("UTF-32LE", charset) != nullptr;
 }
 
-std::string convertEncoding(std::string_view bytes, const std::string& fromCharset,
-                            const std::string& toCharset, bool* ok)
+std::string convertEncoding(std::string_view bytes, const std::string& fromCharset, const std::string& toCharset,
+                            bool* ok)
 {
     const std::string from = iconvName(fromCharset);
     const std::string to = iconvName(toCharset);

@@ -18,8 +18,8 @@ namespace pelizo {
 // `ok` is set to false and the input comes back unchanged. The names of the
 // GB2312/GBK family (GB2312, EUC-CN, GB_2312-80, x-gbk, ... in any case) all
 // mean code page 936, as Windows reads them; GB18030 keeps its own decoder.
-std::string convertEncoding(std::string_view bytes, const std::string& fromCharset,
-                            const std::string& toCharset, bool* ok = nullptr);
+std::string convertEncoding(std::string_view bytes, const std::string& fromCharset, const std::string& toCharset,
+                            bool* ok = nullptr);
 
 // Whether the charset name is known (after the family names above).
 bool isKnownCharset(const std::string& charset);

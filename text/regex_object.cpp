@@ -99,8 +99,8 @@ std::shared_ptr<const CompiledPattern> compilePattern(const std::string& utf8Pat
     PCRE2_SIZE errorOffset = 0;
     const auto compile = [&](const std::string& text) {
         return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                                                      text.size(), options, &errorCode,
-                                                                      &errorOffset, context.get()));
+                                                                      text.size(), options, &errorCode, &errorOffset,
+                                                                      context.get()));
     };
     // The pattern must stand on its own: checked as written before it is
     // wrapped, so that a stray ")" cannot close the wrapper.
@@ -240,8 +240,8 @@ RegexObject RegexObject::copy() const
     return other;
 }
 
-bool RegexObject::create(const std::string& pattern, std::string_view subject, bool caseSensitive,
-                         bool multiline, bool global, bool quoteMarker)
+bool RegexObject::create(const std::string& pattern, std::string_view subject, bool caseSensitive, bool multiline,
+                         bool global, bool quoteMarker)
 {
     engine_.reset();
     matches_.reset();
@@ -250,7 +250,7 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
     auto engine = std::make_shared<Engine>();
     engine->pattern = quoteMarker ? replaceText(pattern, u8"#引号"_gbk, "\"", 1, -1, true) : pattern;
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS
-        | PCRE2_MATCH_UNSET_BACKREF;
+                     | PCRE2_MATCH_UNSET_BACKREF;
     if (!caseSensitive)
         options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;

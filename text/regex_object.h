@@ -30,8 +30,8 @@ public:
 
     // Compiles `pattern` and runs it over `subject`. True when a match list
     // exists (the pattern compiled), whether or not anything matched.
-    bool create(const std::string& pattern, std::string_view subject, bool caseSensitive = false,
-                bool multiline = true, bool global = true, bool quoteMarker = false);
+    bool create(const std::string& pattern, std::string_view subject, bool caseSensitive = false, bool multiline = true,
+                bool global = true, bool quoteMarker = false);
 
     std::string patternText() const;
     // The stored subject with the matches replaced; "$1".."$99", "$&", "$`",

@@ -329,8 +329,8 @@ std::string_view textBetweenView(std::string_view text, std::string_view leftMar
     return text.substr(c, r - c);
 }
 
-std::string textBetween(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
-                        long start, bool ignoreCase)
+std::string textBetween(std::string_view text, std::string_view leftMarker, std::string_view rightMarker, long start,
+                        bool ignoreCase)
 {
     return std::string(textBetweenView(text, leftMarker, rightMarker, start, ignoreCase));
 }

@@ -31,8 +31,8 @@ std::string trimBlanks(std::string_view text);
 
 // Left-to-right, non-overlapping replacement of at most `count` occurrences
 // (count < 0: all) found at or after `start`.
-std::string replaceText(std::string_view text, std::string_view find, std::string_view replacement = {},
-                        long start = 1, long count = -1, bool caseSensitive = false);
+std::string replaceText(std::string_view text, std::string_view find, std::string_view replacement = {}, long start = 1,
+                        long count = -1, bool caseSensitive = false);
 
 // -- helpers -------------------------------------------------------------------
 
@@ -46,8 +46,8 @@ std::string_view textBetweenView(std::string_view text, std::string_view leftMar
 std::string textBetweenAnyCase(std::string_view text, std::string_view leftMarker, std::string_view rightMarker,
                                long start = 1, bool matchCase = false);
 
-std::string textBetweenLast(std::string_view text, std::string_view closingMarker,
-                            std::string_view openingMarker, long skipFromEnd = 0, bool ignoreCase = false);
+std::string textBetweenLast(std::string_view text, std::string_view closingMarker, std::string_view openingMarker,
+                            long skipFromEnd = 0, bool ignoreCase = false);
 
 struct BetweenAllOptions {
     bool matchCase = false;
@@ -69,8 +69,8 @@ struct Replacement {
 };
 
 // Applies up to five replacements in turn, each over the previous result.
-std::string replaceEach(std::string_view text, const std::vector<Replacement>& pairs, long count = -1,
-                        long start = 1, bool caseSensitive = false);
+std::string replaceEach(std::string_view text, const std::vector<Replacement>& pairs, long count = -1, long start = 1,
+                        bool caseSensitive = false);
 
 // The parts one after another. Code page 936 literals (u8"…"_gbk, see
 // text/gbk_literal.h) are string views, for which std::string has no

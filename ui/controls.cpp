@@ -1,7 +1,7 @@
 #include "ui/controls.h"
 
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 

@@ -2,14 +2,14 @@
 
 #include "app/app_state.h"
 #include "net/download.h"
-#include "ui/qt_text.h"
-#include "ui/controls.h"
 #include "scrape/detail_texts.h"
+#include "ui/controls.h"
 #include "ui/picture_box.h"
-#include "ui/row_height.h"
 #include "ui/platform.h"
 #include "ui/player_window.h"
 #include "ui/poster_image.h"
+#include "ui/qt_text.h"
+#include "ui/row_height.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>
@@ -110,11 +110,11 @@ void DetailsPage::load()
 
 template <typename Detail, typename Source>
 void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
-                                  bool (*scrapeInfo)(const std::string&, Detail&),
-                                  std::string (*informationText)(const Detail&),
-                                  std::string (*scoreLine)(const Detail&),
-                                  int (*scrapeSources)(const std::string&, std::vector<Source>&),
-                                  std::vector<Source> AppState::*sourceList)
+                                   bool (*scrapeInfo)(const std::string&, Detail&),
+                                   std::string (*informationText)(const Detail&),
+                                   std::string (*scoreLine)(const Detail&),
+                                   int (*scrapeSources)(const std::string&, std::vector<Source>&),
+                                   std::vector<Source> AppState::*sourceList)
 {
     QPointer<DetailsPage> self(this);
     const auto current = [self, generation] { return self && generation == appState().detailsGeneration; };

@@ -50,8 +50,8 @@ std::int64_t EngineModuleLibrary::elibHasCmdSwitch(std::int64_t handle, const st
     return commandLine && commandLine->has(name) ? 1 : 0;
 }
 
-std::int64_t EngineModuleLibrary::elibGetCmdSwitchValue(std::int64_t handle, const std::string& name,
-                                                        OutBuffer buffer, std::int64_t)
+std::int64_t EngineModuleLibrary::elibGetCmdSwitchValue(std::int64_t handle, const std::string& name, OutBuffer buffer,
+                                                        std::int64_t)
 {
     const EngineCommandLine* commandLine = commandLineOf(handle);
     return commandLine ? putText(commandLine->value(name), buffer) : 0;

@@ -39,7 +39,8 @@ void EngineModuleLibrary::ModuleHandle::operator()(void* handle) const
 std::vector<std::string> engineModuleCandidates()
 {
     const std::string dir = runDirectory();
-    return {dir + "/" PELIZO_ENGINE_MODULE_NAME, dir + "/" PELIZO_ENGINE_MODULE_DIR_FROM_BIN "/" PELIZO_ENGINE_MODULE_NAME};
+    return {dir + "/" PELIZO_ENGINE_MODULE_NAME,
+            dir + "/" PELIZO_ENGINE_MODULE_DIR_FROM_BIN "/" PELIZO_ENGINE_MODULE_NAME};
 }
 
 EngineModuleLibrary::EngineModuleLibrary(std::vector<std::string> candidates) : candidates_(std::move(candidates)) {}
@@ -124,7 +125,10 @@ std::int64_t EngineModuleLibrary::elibCreateBrowser(const std::string& address, 
 void EngineModuleLibrary::elibNewClass(HandleHolder* w, int id) { current().elibNewClass(w, id); }
 void EngineModuleLibrary::elibAddRef(std::int64_t h, int id) { current().elibAddRef(h, id); }
 void EngineModuleLibrary::elibRelease(std::int64_t h, int id) { current().elibRelease(h, id); }
-void EngineModuleLibrary::elibGetBrowserObject(int window, HandleHolder* w) { current().elibGetBrowserObject(window, w); }
+void EngineModuleLibrary::elibGetBrowserObject(int window, HandleHolder* w)
+{
+    current().elibGetBrowserObject(window, w);
+}
 void EngineModuleLibrary::elibGetMainFrame(std::int64_t b, HandleHolder* w) { current().elibGetMainFrame(b, w); }
 void EngineModuleLibrary::elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* w)
 {

@@ -63,7 +63,8 @@ void EpisodePanelWindow::markPlaying(int number)
         if (label->property("playing").toBool() == playing)
             continue;
         label->setProperty("playing", playing);
-        label->setStyleSheet(playing ? QStringLiteral("background: #1f7ae0; color: white; font-weight: bold;") : QString());
+        label->setStyleSheet(playing ? QStringLiteral("background: #1f7ae0; color: white; font-weight: bold;")
+                                     : QString());
     }
 }
 

@@ -3,13 +3,13 @@
 #include "app/app_state.h"
 #include "app/task_pool.h"
 #include "app/timings.h"
-#include "scrape/listing_scraper.h"
 #include "net/download_many.h"
-#include "ui/qt_text.h"
+#include "scrape/listing_scraper.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/poster_image.h"
+#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QComboBox>
@@ -220,16 +220,18 @@ void LibraryPage::loadListingPage()
         downloadMany(
             posterUrls,
             [&](size_t k, std::string bytes) {
-                decoders.start([superseded, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
-                    if (superseded())
-                        return; // the tiles are a later page's by now
-                    QByteArray source = QByteArray::fromStdString(bytes);
-                    QImage poster = decodeScaledImage(source, tileSize);
-                    postToUi([current, self, k, poster = std::move(poster), source = std::move(source), title]() mutable {
-                        if (current())
-                            self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                decoders.start(
+                    [superseded, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                        if (superseded())
+                            return; // the tiles are a later page's by now
+                        QByteArray source = QByteArray::fromStdString(bytes);
+                        QImage poster = decodeScaledImage(source, tileSize);
+                        postToUi([current, self, k, poster = std::move(poster), source = std::move(source),
+                                  title]() mutable {
+                            if (current())
+                                self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                        });
                     });
-                });
             },
             superseded);
         decoders.waitForDone();
@@ -334,8 +336,9 @@ void LibraryPage::onApplyFilter()
     const int typeIndex = typeCombo_->currentIndex();
     const auto typeCodeFor = [typeIndex](int category) {
         const auto& items = typeFilterItems(category);
-        return typeIndex >= 1 && typeIndex < static_cast<int>(items.size()) ? std::string(items[static_cast<size_t>(typeIndex)].code)
-                                                                           : std::string();
+        return typeIndex >= 1 && typeIndex < static_cast<int>(items.size())
+                 ? std::string(items[static_cast<size_t>(typeIndex)].code)
+                 : std::string();
     };
     if (seriesRadio_->isChecked()) {
         state.typeCode = typeCodeFor(2);

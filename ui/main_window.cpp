@@ -84,7 +84,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 
     connect(library_, &LibraryPage::tileOpened, this, &MainWindow::openFromTile);
     connect(library_, &LibraryPage::quickSearchRequested, this, &MainWindow::onQuickSearch);
-    connect(search_, &SearchPage::searchRunning, library_, [this](bool running) { library_->setQuickSearchEnabled(!running); });
+    connect(search_, &SearchPage::searchRunning, library_,
+            [this](bool running) { library_->setQuickSearchEnabled(!running); });
     connect(search_, &SearchPage::hitOpened, this, &MainWindow::openFromSearchHit);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
 }
@@ -139,7 +140,8 @@ void MainWindow::buildTitleStrip()
     // Each item applies its skin through the engine; the choice lasts for the
     // run. The mark shows the skin worn, the default one from the start.
     auto* skins = new QActionGroup(menu_);
-    const char* const items[] = {"win10皮肤", "win8", "win7", "换肤4", "换肤5", "换肤6", "换肤7", "换肤8", "换肤9", "换肤0"};
+    const char* const items[] = {"win10皮肤", "win8",  "win7",  "换肤4", "换肤5",
+                                 "换肤6",     "换肤7", "换肤8", "换肤9", "换肤0"};
     for (int i = 0; i < 10; ++i) {
         QAction* action = menu_->addAction(QString::fromUtf8(items[i]));
         action->setCheckable(true);

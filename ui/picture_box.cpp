@@ -8,10 +8,7 @@
 
 namespace pelizo {
 
-PictureBox::PictureBox(QWidget* parent) : QLabel(parent)
-{
-    setAlignment(Qt::AlignCenter);
-}
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignCenter); }
 
 void PictureBox::setImageBytes(const std::string& bytes)
 {

@@ -33,7 +33,8 @@ void PictureButton::setHotPicture(const QPixmap& picture)
 void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPixmap& shown = isDown() && !pressed_.isNull() ? pressed_ : (underMouse() && !hot_.isNull() ? hot_ : normal_);
+    const QPixmap& shown = isDown() && !pressed_.isNull() ? pressed_
+                                                          : (underMouse() && !hot_.isNull() ? hot_ : normal_);
     painter.drawPixmap(rect(), shown);
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/app_state.h"
 #include "browser/binding/binding.h"
-#include "ui/window_handles.h"
 #include "ui/player_window.h"
 #include "ui/ui_thread.h"
+#include "ui/window_handles.h"
 
 namespace pelizo {
 namespace {

@@ -3,12 +3,12 @@
 #include "app/app_state.h"
 #include "app/timings.h"
 #include "browser/binding/binding.h"
-#include "ui/window_handles.h"
-#include "ui/qt_text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/episode_panel.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
+#include "ui/window_handles.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -77,8 +77,8 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     browser::BrowserSettings settings;
     // The profile lives with the user's application data: the run directory
     // is often read-only.
-    settings.profileFolder =
-        fromQt(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/User Data"));
+    settings.profileFolder = fromQt(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    + QStringLiteral("/User Data"));
     settings.locale = kLocale;
     settings.field5 = 1;
     settings.acceptLanguages = "zh-CN,zh";

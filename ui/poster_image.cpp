@@ -14,8 +14,11 @@ QByteArray imageFormatOf(const QByteArray& bytes)
         const char* signature;
         qsizetype length;
         const char* format;
-    } kSignatures[] = {{"\x89PNG\r\n\x1a\n", 8, "png"}, {"\xff\xd8\xff", 3, "jpeg"}, {"GIF87a", 6, "gif"},
-                       {"GIF89a", 6, "gif"},           {"BM", 2, "bmp"}};
+    } kSignatures[] = {{"\x89PNG\r\n\x1a\n", 8, "png"},
+                       {"\xff\xd8\xff", 3, "jpeg"},
+                       {"GIF87a", 6, "gif"},
+                       {"GIF89a", 6, "gif"},
+                       {"BM", 2, "bmp"}};
     for (const auto& known : kSignatures)
         if (bytes.startsWith(QByteArrayView(known.signature, known.length)))
             return known.format;

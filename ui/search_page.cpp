@@ -2,12 +2,12 @@
 
 #include "app/app_state.h"
 #include "net/download.h"
-#include "text/text.h"
-#include "ui/qt_text.h"
 #include "scrape/search_scraper.h"
+#include "text/text.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
 #include <QCheckBox>
@@ -33,7 +33,8 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
 
     // The two address columns are 0 wide: the rows carry them unseen.
     searchList_ = reportList(page, "超级列表框_搜索", {20, 72, 357, 207},
-                             {QStringLiteral("剧名"), QStringLiteral("类型"), QStringLiteral("地址"), QStringLiteral("图片地址")},
+                             {QStringLiteral("剧名"), QStringLiteral("类型"), QStringLiteral("地址"),
+                              QStringLiteral("图片地址")},
                              {250, 80, 0, 0});
 
     searchPoster_ = placed<PictureBox>(page, "图片框2", {420, 12, 190, 265});
@@ -49,7 +50,8 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
 void SearchPage::runSearch(const QString& text)
 {
     if (text.isEmpty()) {
-        showMessage(window(), QStringLiteral("请输入要搜索的内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
+        showMessage(window(), QStringLiteral("请输入要搜索的内容~"), QStringLiteral("温馨提示："),
+                    QMessageBox::Information);
         return;
     }
     if (!keepRecords_->isChecked())
@@ -90,7 +92,8 @@ void SearchPage::showResults(const std::vector<SearchResult>& results)
         row->setText(3, toQt(r.posterUrl));
     }
     if (results.empty())
-        showMessage(window(), QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："), QMessageBox::Information);
+        showMessage(window(), QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："),
+                    QMessageBox::Information);
 }
 
 void SearchPage::openCurrentHit()

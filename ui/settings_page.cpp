@@ -1,8 +1,8 @@
 #include "ui/settings_page.h"
 
-#include "ui/qt_text.h"
 #include "ui/controls.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
 
 #include <QFrame>
 #include <QLabel>

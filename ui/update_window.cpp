@@ -1,9 +1,9 @@
 #include "ui/update_window.h"
 
-#include "ui/qt_text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

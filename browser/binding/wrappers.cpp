@@ -105,8 +105,9 @@ BrowserFrame Browser::GetMainFrame() const
 }
 BrowserFrame Browser::GetFrame(const std::string& name) const
 {
-    return getObject<BrowserFrame>(
-        [&name](BrowserLibrary& lib, std::int64_t browser, HandleHolder* frame) { lib.elibGetFrame(browser, name, frame); });
+    return getObject<BrowserFrame>([&name](BrowserLibrary& lib, std::int64_t browser, HandleHolder* frame) {
+        lib.elibGetFrame(browser, name, frame);
+    });
 }
 BrowserFrame Browser::GetFrameIndex(int) const { return BrowserFrame(); }
 int Browser::GetFrameCount() const { return ask(library(), &BrowserLibrary::elibGetFrameCount, handle()); }

@@ -105,16 +105,16 @@ public:
     int GetWindowHandle() const;
     double GetZoomLevel() const;
     void SetZoomLevel(double level) const;
-    void Unnamed(std::int64_t) const {} // a slot of the class that does nothing
-    void Print() const; // not served
-    void MoveTo(int x, int y) const; // not served
-    void LeftClick(int x, int y, int flags) const; // not served
+    void Unnamed(std::int64_t) const {}             // a slot of the class that does nothing
+    void Print() const;                             // not served
+    void MoveTo(int x, int y) const;                // not served
+    void LeftClick(int x, int y, int flags) const;  // not served
     void RightClick(int x, int y, int flags) const; // not served
-    void LeftDown(int x, int y) const; // not served
-    void LeftUp(int x, int y) const; // not served
-    void RightDown(int x, int y) const; // not served
-    void RightUp(int x, int y) const; // not served
-    void OpenDevTools(int x, int y) const; // not served
+    void LeftDown(int x, int y) const;              // not served
+    void LeftUp(int x, int y) const;                // not served
+    void RightDown(int x, int y) const;             // not served
+    void RightUp(int x, int y) const;               // not served
+    void OpenDevTools(int x, int y) const;          // not served
 };
 
 class BrowserRequest;
@@ -124,10 +124,10 @@ public:
     BrowserFrame() : Wrapper(kFrameClass) {}
     BrowserFrame(const BrowserFrame&) = default;
 
-    void ExecuteCmd(int command) const; // not served
-    void ViewSource() const; // not served
-    void GetSource(int a, int b) const; // not served
-    void GetText(int a, int b) const; // not served
+    void ExecuteCmd(int command) const;              // not served
+    void ViewSource() const;                         // not served
+    void GetSource(int a, int b) const;              // not served
+    void GetText(int a, int b) const;                // not served
     void LoadRequest(BrowserRequest& request) const; // not served
     void LoadURL(const std::string& address) const;
     void LoadString(const std::string& text, const std::string& address) const; // not served
@@ -143,19 +143,19 @@ public:
     BrowserRequest() : Wrapper(kRequestClass) {}
     BrowserRequest(const BrowserRequest&) = default;
 
-    std::string GetRequestURL() const; // not served
-    std::string GetRequestMethod() const; // not served
-    std::string GetRequestRefererUrl() const; // not served
-    int GetRequestResourceType() const; // not served
-    std::string GetRequestHeader() const; // not served
+    std::string GetRequestURL() const;                                              // not served
+    std::string GetRequestMethod() const;                                           // not served
+    std::string GetRequestRefererUrl() const;                                       // not served
+    int GetRequestResourceType() const;                                             // not served
+    std::string GetRequestHeader() const;                                           // not served
     void SetRequestHeader(const std::string& name, const std::string& value) const; // not served
-    std::string GetRequestPostData() const; // not served
+    std::string GetRequestPostData() const;                                         // not served
     // Releases a request already held, then asks the library for a new one
     // (not served: the request stays empty and the answer is false).
     bool Create(const Arg& a, const Arg& b, const Arg& c, const Arg& d, const std::string& postData = {});
     void SetRequestReferer(const std::string& referer) const; // not served
     void SetRequestAddress(const std::string& address) const; // not served
-    void SetRequestPostData(const std::string& bytes) const; // not served
+    void SetRequestPostData(const std::string& bytes) const;  // not served
 };
 
 // What an evaluation hands back: a number or a text.

@@ -1,7 +1,7 @@
 #include "browser/webengine/webengine_library.h"
 
-#include "browser/webengine/engine_page.h"
 #include "browser/engine_command_line.h"
+#include "browser/webengine/engine_page.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,9 +123,8 @@ std::int64_t WebEngineLibrary::elibCreateBrowser(const std::string& address, int
     object.view = view;
     object.windowHandle = host_.windowHandleOf(view);
     QObject::connect(view, &QObject::destroyed, &context_, [this] { releaseFreedMemorySoon(); });
-    QObject::connect(page, &QWebEnginePage::loadingChanged, view, [this, handle](const QWebEngineLoadingInfo& info) {
-        loadingChanged(handle, info);
-    });
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view,
+                     [this, handle](const QWebEngineLoadingInfo& info) { loadingChanged(handle, info); });
     QObject::connect(page, &QWebEnginePage::loadProgress, view, [this, handle](int progress) {
         if (browsers_[handle].loading)
             raiseLater(handle, [handle, progress](BrowserEvents& events) { events.loadProgress(handle, progress); });

@@ -3,8 +3,8 @@
 // the events the binding's handler receives.
 #pragma once
 
-#include "browser/library_interface.h"
 #include "browser/engine_entry.h"
+#include "browser/library_interface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,10 +72,7 @@ public:
     std::int64_t elibGetCmdString(std::int64_t, OutBuffer, std::int64_t) override { return 0; }
     std::int64_t elibHasCmdSwitchs(std::int64_t) override { return 0; }
     std::int64_t elibHasCmdSwitch(std::int64_t, const std::string&) override { return 0; }
-    std::int64_t elibGetCmdSwitchValue(std::int64_t, const std::string&, OutBuffer, std::int64_t) override
-    {
-        return 0;
-    }
+    std::int64_t elibGetCmdSwitchValue(std::int64_t, const std::string&, OutBuffer, std::int64_t) override { return 0; }
     void elibAddCmdAppendSwitch(std::int64_t, const std::string&) override {}
     void elibAddCmdAppendSwitchWithValue(std::int64_t, const std::string&, const std::string&) override {}
 

@@ -79,12 +79,36 @@ static u32 rotateHue(u32 argb, int degrees)
     rising = low + delta * f / 60;
     falling = high - delta * f / 60;
     switch (sector) {
-    case 0: out[0] = high; out[1] = rising; out[2] = low; break;
-    case 1: out[0] = falling; out[1] = high; out[2] = low; break;
-    case 2: out[0] = low; out[1] = high; out[2] = rising; break;
-    case 3: out[0] = low; out[1] = falling; out[2] = high; break;
-    case 4: out[0] = rising; out[1] = low; out[2] = high; break;
-    default: out[0] = high; out[1] = low; out[2] = falling; break;
+    case 0:
+        out[0] = high;
+        out[1] = rising;
+        out[2] = low;
+        break;
+    case 1:
+        out[0] = falling;
+        out[1] = high;
+        out[2] = low;
+        break;
+    case 2:
+        out[0] = low;
+        out[1] = high;
+        out[2] = rising;
+        break;
+    case 3:
+        out[0] = low;
+        out[1] = falling;
+        out[2] = high;
+        break;
+    case 4:
+        out[0] = rising;
+        out[1] = low;
+        out[2] = high;
+        break;
+    default:
+        out[0] = high;
+        out[1] = low;
+        out[2] = falling;
+        break;
     }
     return (argb & 0xFF000000u) | ((u32)out[0] << 16) | ((u32)out[1] << 8) | (u32)out[2];
 }
@@ -241,8 +265,8 @@ int SKIN_CALL SkinH_AttachRes(const void* data, unsigned size, const char* passw
     struct Skin skin;
     struct Adjustment adjustment;
     u32 i;
-    if (hue < -SKIN_MAX_HUE || hue > SKIN_MAX_HUE || saturation < -SKIN_MAX_PERCENT
-        || saturation > SKIN_MAX_PERCENT || brightness < -SKIN_MAX_PERCENT || brightness > SKIN_MAX_PERCENT)
+    if (hue < -SKIN_MAX_HUE || hue > SKIN_MAX_HUE || saturation < -SKIN_MAX_PERCENT || saturation > SKIN_MAX_PERCENT
+        || brightness < -SKIN_MAX_PERCENT || brightness > SKIN_MAX_PERCENT)
         return 0;
     if (!checkSkin(&skin, data, size, password))
         return 0;

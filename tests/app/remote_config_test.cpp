@@ -39,7 +39,9 @@ TEST(RemoteConfig, InterfacesVersionAndNotes)
         {"blanks only", "[[[   ]]] [\\4.9/]", {}, "4.9"},
         {"version kept as is", "[[[http://jx/1?url=]]] [\\ 4.9 /]", {"http://jx/1?url="}, " 4.9 "},
         {"no version", "[[[x]]]", {"x"}, ""},
-        {"chinese", std::string(u8"[[[线路甲]]] [\\四点九/]"_gbk), {std::string(u8"线路甲"_gbk)},
+        {"chinese",
+         std::string(u8"[[[线路甲]]] [\\四点九/]"_gbk),
+         {std::string(u8"线路甲"_gbk)},
          std::string(u8"四点九"_gbk)},
         {"tab stays inside", "[[[\ta ]]]", {"\ta"}, ""},
     };

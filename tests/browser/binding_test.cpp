@@ -19,10 +19,19 @@ using Answer = std::function<CallResult(std::string_view, const std::vector<Arg>
 // Records every call as "entry(arg, arg, ...)" and answers as scripted.
 class RecordingLibrary : public BrowserLibrary {
 public:
-    explicit RecordingLibrary(std::vector<std::string>& calls, Answer answer) : calls_(calls), answer_(std::move(answer)) {}
+    explicit RecordingLibrary(std::vector<std::string>& calls, Answer answer)
+        : calls_(calls), answer_(std::move(answer))
+    {
+    }
 
-    void OpenInstaller(const std::string& folder, const std::string& file) override { call("OpenInstaller", {folder, file}); }
-    void elibNewClass(HandleHolder* holder, int id) override { call("elibNewClass", {static_cast<Wrapper*>(holder), std::int64_t{id}}); }
+    void OpenInstaller(const std::string& folder, const std::string& file) override
+    {
+        call("OpenInstaller", {folder, file});
+    }
+    void elibNewClass(HandleHolder* holder, int id) override
+    {
+        call("elibNewClass", {static_cast<Wrapper*>(holder), std::int64_t{id}});
+    }
     void elibAddRef(std::int64_t h, int id) override { call("elibAddRef", {h, std::int64_t{id}}); }
     void elibRelease(std::int64_t h, int id) override { call("elibRelease", {h, std::int64_t{id}}); }
     std::int64_t elibVersion() override { return call("elibVersion", {}).integer; }
@@ -34,13 +43,23 @@ public:
     std::int64_t elibCreateBrowser(const std::string& address, int parent, int r1, int r2, int left, int top, int width,
                                    int height) override
     {
-        return call("elibCreateBrowser", {address, std::int64_t{parent}, std::int64_t{r1}, std::int64_t{r2},
-                                          std::int64_t{left}, std::int64_t{top}, std::int64_t{width}, std::int64_t{height}})
+        return call("elibCreateBrowser",
+                    {address, std::int64_t{parent}, std::int64_t{r1}, std::int64_t{r2}, std::int64_t{left},
+                     std::int64_t{top}, std::int64_t{width}, std::int64_t{height}})
             .integer;
     }
-    void elibGetBrowserObject(int window, HandleHolder* holder) override { call("elibGetBrowserObject", {std::int64_t{window}, static_cast<Wrapper*>(holder)}); }
-    void elibGetMainFrame(std::int64_t b, HandleHolder* holder) override { call("elibGetMainFrame", {b, static_cast<Wrapper*>(holder)}); }
-    void elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* holder) override { call("elibGetFrame", {b, name, static_cast<Wrapper*>(holder)}); }
+    void elibGetBrowserObject(int window, HandleHolder* holder) override
+    {
+        call("elibGetBrowserObject", {std::int64_t{window}, static_cast<Wrapper*>(holder)});
+    }
+    void elibGetMainFrame(std::int64_t b, HandleHolder* holder) override
+    {
+        call("elibGetMainFrame", {b, static_cast<Wrapper*>(holder)});
+    }
+    void elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* holder) override
+    {
+        call("elibGetFrame", {b, name, static_cast<Wrapper*>(holder)});
+    }
     std::int64_t elibGetFrameCount(std::int64_t b) override { return call("elibGetFrameCount", {b}).integer; }
     std::int64_t elibCanGoBack(std::int64_t b) override { return call("elibCanGoBack", {b}).integer; }
     void elibGoBack(std::int64_t b) override { call("elibGoBack", {b}); }
@@ -62,7 +81,10 @@ public:
     {
         return call("elibGetName", {f, b, n}).integer;
     }
-    std::int64_t elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n) override { return call("elibGetURL", {f, b, n}).integer; }
+    std::int64_t elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n) override
+    {
+        return call("elibGetURL", {f, b, n}).integer;
+    }
     std::int64_t elibGetCmdString(std::int64_t c, OutBuffer b, std::int64_t n) override
     {
         return call("elibGetCmdString", {c, b, n}).integer;
@@ -76,7 +98,10 @@ public:
     {
         return call("elibGetCmdSwitchValue", {c, name, b, n}).integer;
     }
-    void elibAddCmdAppendSwitch(std::int64_t c, const std::string& name) override { call("elibAddCmdAppendSwitch", {c, name}); }
+    void elibAddCmdAppendSwitch(std::int64_t c, const std::string& name) override
+    {
+        call("elibAddCmdAppendSwitch", {c, name});
+    }
     void elibAddCmdAppendSwitchWithValue(std::int64_t c, const std::string& name, const std::string& value) override
     {
         call("elibAddCmdAppendSwitchWithValue", {c, name, value});
@@ -199,7 +224,8 @@ TEST_F(BindingTest, TextGetterAsksForTheSizeFirst)
 
     calls.clear();
     EXPECT_EQ(withHandle<BrowserCommandLine>(2).GetCmdSwitchValue("lang"), "");
-    EXPECT_EQ(without(calls, "elib" "NewClass"),
+    EXPECT_EQ(without(calls, "elib"
+                             "NewClass"),
               (std::vector<std::string>{"elibRelease(2, 32001)", "elibGetCmdSwitchValue(2, 'lang', buffer(0), 0)",
                                         "elibRelease(2, 32001)"}));
 
@@ -293,9 +319,10 @@ TEST_F(BindingTest, CommandLineSwitches)
     });
     calls.clear();
     browserEvents().onCommandLine(commandLine);
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, 'ppapi-flash-version', '32.0.0.465')",
-                                               "elibAddCmdAppendSwitchWithValue(21, 'ppapi-flash-path', '')",
-                                               "elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, 'ppapi-flash-version', '32.0.0.465')",
+                                        "elibAddCmdAppendSwitchWithValue(21, 'ppapi-flash-path', '')",
+                                        "elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 }
 
 TEST_F(BindingTest, InitialiseCreateAndEvents)
@@ -308,8 +335,9 @@ TEST_F(BindingTest, InitialiseCreateAndEvents)
     BrowserSettings settings;
     initialiseBrowserLibrary(settings, browserEvents());
     createBrowser("http://jx/1?url=http://v/1.html", 31, 0, 25, 1301, 718);
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibVersion()", "elibBasisInterface(103, settings, handler, 0)",
-                                               "elibCreateBrowser('http://jx/1?url=http://v/1.html', 31, 0, 0, 0, 25, 1301, 718)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "elibVersion()", "elibBasisInterface(103, settings, handler, 0)",
+                         "elibCreateBrowser('http://jx/1?url=http://v/1.html', 31, 0, 0, 0, 25, 1301, 718)"}));
 
     std::string target;
     int created = 0;
@@ -348,7 +376,7 @@ TEST_F(BindingTest, InitialiseCreateAndEvents)
     browserEvents().raise(4, {&browser, std::int64_t{40}, std::int64_t{0}});
     browserEvents().raise(5, {&browser, std::int64_t{BrowserEventHandler::LoadFailed}, std::string("net::ERR_X")});
     browserEvents().raise(5, {&browser, std::int64_t{7}, std::string()}); // unknown: a failure
-    browserEvents().raise(5, {std::int64_t{0}});                           // no browser: ignored
+    browserEvents().raise(5, {std::int64_t{0}});                          // no browser: ignored
     EXPECT_EQ(loads, (std::vector<std::string>{"40", "end 0 net::ERR_X", "end 0 "}));
     browserEvents().setPlayerRoutines({});
 }

@@ -46,7 +46,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char* argv[] = {const_cast<char*>(PELIZO_DEMO_SITE), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+        char* argv[] = {const_cast<char*>(PELIZO_DEMO_SITE), const_cast<char*>("--port"), const_cast<char*>("0"),
+                        nullptr};
         ASSERT_EQ(posix_spawn(&demoPid, PELIZO_DEMO_SITE, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -70,7 +71,10 @@ protected:
         }
     }
 
-    static CommandRun cli(const std::string& args) { return run(env + PELIZO_CLI + std::string(" ") + args + " 2>/dev/null"); }
+    static CommandRun cli(const std::string& args)
+    {
+        return run(env + PELIZO_CLI + std::string(" ") + args + " 2>/dev/null");
+    }
 
     static pid_t demoPid;
     static std::string port;
@@ -87,8 +91,9 @@ TEST_F(CliTest, ConfigAndFetch)
 {
     CommandRun r = cli("config");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "{\"interfaces\": [\"http://jx.localhost:" + port + "/jiexi/1.html?url=\", \"http://jx.localhost:" + port
-                         + "/jiexi/2.html?url=\", \"http://jx.localhost:" + port + "/jiexi/3.html?url=\"], \"latestVersion\": \"4.9\"}\n");
+    EXPECT_EQ(r.out, "{\"interfaces\": [\"http://jx.localhost:" + port + "/jiexi/1.html?url=\", \"http://jx.localhost:"
+                         + port + "/jiexi/2.html?url=\", \"http://jx.localhost:" + port
+                         + "/jiexi/3.html?url=\"], \"latestVersion\": \"4.9\"}\n");
     r = cli("config http://127.0.0.1:1/rz1.txt");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "{\"interfaces\": [], \"latestVersion\": \"\"}\n");
@@ -129,13 +134,15 @@ TEST_F(CliTest, ListingSearchFilmAndSeries)
 
     r = cli("search 故园之恋");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, std::string("[{\"title\": \"故园之恋\", \"kind\": \"电视剧\", \"detailUrl\": \"http://tv.localhost:") + port
-                         + "/tv/2005.html\", \"posterUrl\": \"http://img.localhost:" + port + "/poster/2005.png\"}]\n");
+    EXPECT_EQ(r.out,
+              std::string("[{\"title\": \"故园之恋\", \"kind\": \"电视剧\", \"detailUrl\": \"http://tv.localhost:")
+                  + port + "/tv/2005.html\", \"posterUrl\": \"http://img.localhost:" + port + "/poster/2005.png\"}]\n");
     EXPECT_EQ(cli("search 无此片").exitCode, 1);
 
     r = cli("film http://dianying.localhost:" + port + "/m/1001.html");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("\"found\": true, \"detail\": {\"title\": \"长安往事\", \"score\": "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"found\": true, \"detail\": {\"title\": \"长安往事\", \"score\": "), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\"sources\": [{\"name\": "), std::string::npos);
 
     r = cli("series http://tv.localhost:" + port + "/tv/2044.html");

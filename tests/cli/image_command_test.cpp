@@ -49,7 +49,8 @@ TEST(CliImage, EngineImageLoadsWithItsExport)
     EXPECT_EQ(r.exitCode, 0);
     const std::string base = member(r.out, "baseAddress");
     const std::string proc = member(r.out, "SkinH_AttachRes");
-    EXPECT_EQ(r.out.rfind("{\"loaded\": true, \"relocated\": false, \"baseAddress\": 268435456, \"entryPoint\": ", 0), 0u)
+    EXPECT_EQ(r.out.rfind("{\"loaded\": true, \"relocated\": false, \"baseAddress\": 268435456, \"entryPoint\": ", 0),
+              0u)
         << r.out;
     EXPECT_NE(proc, "0");
     EXPECT_EQ(member(r.out, "1"), proc);

@@ -4,11 +4,11 @@
 // The rows run side by side, so the whole table takes about as long as its
 // slowest row.
 #include "demo/loopback_server.h"
-#include "text/codepage.h"
-#include "text/gbk_literal.h"
 #include "net/download.h"
 #include "net/http_access.h"
 #include "net/inet_access.h"
+#include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 #include <chrono>
 #include <functional>
@@ -40,7 +40,8 @@ const Expect kEmpty = exactly("");
 Expect repeated(const std::string& unit, size_t least, size_t most)
 {
     return {"\"" + unit + "\" x " + std::to_string(least) + ".." + std::to_string(most), [=](const std::string& got) {
-                if (got.size() % unit.size() != 0 || got.size() / unit.size() < least || got.size() / unit.size() > most)
+                if (got.size() % unit.size() != 0 || got.size() / unit.size() < least
+                    || got.size() / unit.size() > most)
                     return false;
                 for (size_t i = 0; i < got.size(); i += unit.size())
                     if (got.compare(i, unit.size(), unit) != 0)
@@ -121,58 +122,103 @@ std::vector<Row> faultRows()
     std::vector<Row> rows;
     rows.push_back({"refused", {}, {kEmpty, k711, true}, {kEmpty, true}, kEmpty});
     rows.push_back({"closed without an answer", raw({{0, ""}}), {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
-    rows.push_back({"half a status line", raw({{0, "HTTP/1.1 2"}, {60000, ""}}), {kEmpty, k712, true}, {kEmpty, true},
-                    kEmpty});
+    rows.push_back(
+        {"half a status line", raw({{0, "HTTP/1.1 2"}, {60000, ""}}), {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
     rows.push_back({"headers that never end",
                     raw({{0, kOkHead}, {0, "X-Pad: " + std::string(100, 'a') + "\r\n", 1000000}}),
-                    {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
-    rows.push_back({"headers dripping past the deadline", drip(kOkHead, "X-A: 1\r\n", 300, 60),
-                    {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
+                    {kEmpty, k712, true},
+                    {kEmpty, true},
+                    kEmpty});
+    rows.push_back({"headers dripping past the deadline",
+                    drip(kOkHead, "X-A: 1\r\n", 300, 60),
+                    {kEmpty, k712, true},
+                    {kEmpty, true},
+                    kEmpty});
     rows.push_back({"body slower than the time-out",
                     raw({{0, kOkHead + "Content-Length: 10\r\n\r\nabc"}, {4000, "defghij"}}),
-                    {exactly("abc"), "200 OK", true}, {exactly("abc"), true}, kEmpty});
-    rows.push_back({"body dripping past the deadline", drip(kOkHead + "Content-Length: 100\r\n\r\n", "a", 300, 60),
-                    {repeated("a", 1, 99), "200 OK", true}, {repeated("a", 1, 99), true}, kEmpty});
+                    {exactly("abc"), "200 OK", true},
+                    {exactly("abc"), true},
+                    kEmpty});
+    rows.push_back({"body dripping past the deadline",
+                    drip(kOkHead + "Content-Length: 100\r\n\r\n", "a", 300, 60),
+                    {repeated("a", 1, 99), "200 OK", true},
+                    {repeated("a", 1, 99), true},
+                    kEmpty});
     rows.push_back({"reset mid-body",
                     raw({{0, kOkHead + "Content-Length: 1000\r\n\r\n0123456789"}, {500, ""}}, true),
-                    {exactly("0123456789"), "200 OK", true}, {exactly("0123456789"), true}, kEmpty});
+                    {exactly("0123456789"), "200 OK", true},
+                    {exactly("0123456789"), true},
+                    kEmpty});
     rows.push_back({"invalid chunked encoding",
                     raw({{0, kOkHead + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nmore\r\n"}}),
-                    {exactly("hello"), "200 OK", true}, {exactly("hello"), true}, kEmpty});
-    rows.push_back({"Content-Length larger than the body", raw({{0, kOkHead + "Content-Length: 100\r\n\r\npartial"}}),
-                    {exactly("partial"), "200 OK", true}, {exactly("partial"), true}, kEmpty});
+                    {exactly("hello"), "200 OK", true},
+                    {exactly("hello"), true},
+                    kEmpty});
+    rows.push_back({"Content-Length larger than the body",
+                    raw({{0, kOkHead + "Content-Length: 100\r\n\r\npartial"}}),
+                    {exactly("partial"), "200 OK", true},
+                    {exactly("partial"), true},
+                    kEmpty});
     rows.push_back({"a 100 MB body",
                     raw({{0, kOkHead + "Content-Length: 104857600\r\n\r\n"}, {0, std::string(65536, 'x'), 1600}}),
-                    {repeated("x", cap, cap), "200 OK", true}, {repeated("x", cap, cap), true}, kEmpty, 10});
+                    {repeated("x", cap, cap), "200 OK", true},
+                    {repeated("x", cap, cap), true},
+                    kEmpty,
+                    10});
     rows.push_back({"a 10 MB header line",
                     raw({{0, kOkHead + "X-Big: "}, {0, std::string(65536, 'a'), 160}, {0, "\r\n\r\nbody"}}),
-                    {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
+                    {kEmpty, k712, true},
+                    {kEmpty, true},
+                    kEmpty});
     rows.push_back({"redirect loop", redirectTo("/loop"), {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
-    rows.push_back({"redirect to a non-http scheme", redirectTo("ftp://127.0.0.1/file"), {kEmpty, k712, true},
-                    {kEmpty, true}, kEmpty});
+    rows.push_back({"redirect to a non-http scheme",
+                    redirectTo("ftp://127.0.0.1/file"),
+                    {kEmpty, k712, true},
+                    {kEmpty, true},
+                    kEmpty});
     // libcurl refuses a header line holding a NUL as a broken answer.
     rows.push_back({"NUL byte in a header line",
                     raw({{0, kOkHead + std::string("X-Nul: a\0b\r\nContent-Length: 2\r\n\r\nab", 30)}}),
-                    {kEmpty, k712, true}, {kEmpty, true}, kEmpty});
+                    {kEmpty, k712, true},
+                    {kEmpty, true},
+                    kEmpty});
     const std::string nulBody("ab\0cd\0e", 7);
-    rows.push_back({"NUL bytes in the body", raw({{0, kOkHead + "Content-Length: 7\r\n\r\n" + nulBody}}),
-                    {exactly("ab"), "200 OK", false}, {exactly("ab"), false}, exactly(nulBody)});
+    rows.push_back({"NUL bytes in the body",
+                    raw({{0, kOkHead + "Content-Length: 7\r\n\r\n" + nulBody}}),
+                    {exactly("ab"), "200 OK", false},
+                    {exactly("ab"), false},
+                    exactly(nulBody)});
     const std::string unknown = "<meta charset=x-no-such-charset>" + chinese;
-    rows.push_back({"unknown charset", raw({{0, kOkHead + "\r\n" + unknown}}), {exactly(unknown), "200 OK", false},
-                    {exactly(unknown), false}, exactly(unknown)});
+    rows.push_back({"unknown charset",
+                    raw({{0, kOkHead + "\r\n" + unknown}}),
+                    {exactly(unknown), "200 OK", false},
+                    {exactly(unknown), false},
+                    exactly(unknown)});
     const std::string badGbk = "<meta charset=gbk>" + chinese + "\x81\x20\xFF\x80\xFE";
-    rows.push_back({"invalid GBK", raw({{0, kOkHead + "\r\n" + badGbk}}), {exactly(badGbk), "200 OK", false},
-                    {exactly(badGbk), false}, exactly(badGbk)});
+    rows.push_back({"invalid GBK",
+                    raw({{0, kOkHead + "\r\n" + badGbk}}),
+                    {exactly(badGbk), "200 OK", false},
+                    {exactly(badGbk), false},
+                    exactly(badGbk)});
     const std::string badUtf8 = utf8Label + "\xC3" + "ok\xFF\xE4\xB8" + gbkToUtf8(chinese) + "\xF0\x9F";
     const Expect readableUtf8 = containsAllNot({utf8Label, "ok", chinese}, {"\xFF"});
-    rows.push_back({"invalid UTF-8 under a utf-8 label", raw({{0, kOkHead + "\r\n" + badUtf8}}),
-                    {readableUtf8, "200 OK", false}, {readableUtf8, false}, exactly(badUtf8)});
+    rows.push_back({"invalid UTF-8 under a utf-8 label",
+                    raw({{0, kOkHead + "\r\n" + badUtf8}}),
+                    {readableUtf8, "200 OK", false},
+                    {readableUtf8, false},
+                    exactly(badUtf8)});
     const std::string gbkAsUtf8 = utf8Label + chinese;
     const Expect noGbkLeft = containsAllNot({utf8Label, "?"}, {chinese});
-    rows.push_back({"GBK bytes under a utf-8 label", raw({{0, kOkHead + "\r\n" + gbkAsUtf8}}),
-                    {noGbkLeft, "200 OK", false}, {noGbkLeft, false}, exactly(gbkAsUtf8)});
-    rows.push_back({"status line of seven characters", raw({{0, "HTTP/OK\r\n\r\nshort"}}),
-                    {exactly("short"), "", false}, {exactly("short"), false}, kEmpty});
+    rows.push_back({"GBK bytes under a utf-8 label",
+                    raw({{0, kOkHead + "\r\n" + gbkAsUtf8}}),
+                    {noGbkLeft, "200 OK", false},
+                    {noGbkLeft, false},
+                    exactly(gbkAsUtf8)});
+    rows.push_back({"status line of seven characters",
+                    raw({{0, "HTTP/OK\r\n\r\nshort"}}),
+                    {exactly("short"), "", false},
+                    {exactly("short"), false},
+                    kEmpty});
     return rows;
 }
 
@@ -217,8 +263,8 @@ TEST(HttpFaultMatrix, BothClientsAndThePosterDownload)
     std::vector<Running> running;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        const std::string address
-            = (row.name == "refused" ? refusedBase : server.baseUrl()) + "/row/" + std::to_string(i);
+        const std::string address = (row.name == "refused" ? refusedBase : server.baseUrl()) + "/row/"
+                                  + std::to_string(i);
         const long idleMs = row.timeoutSeconds * 1000L;
         const TransferLimits limits{idleMs, 3 * idleMs};
         Running r{&row, {}, {}, {}};

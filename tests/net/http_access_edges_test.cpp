@@ -1,10 +1,10 @@
 #include "http_fixture.h"
-#include "text/codepage.h"
 #include "net/header_lines.h"
 #include "net/http_access.h"
+#include "scrape/search_scraper.h"
+#include "text/codepage.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
-#include "scrape/search_scraper.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
-#include "http_fixture.h"
-#include "text/codepage.h"
-#include "net/header_lines.h"
 #include "net/http_access.h"
+#include "http_fixture.h"
+#include "net/header_lines.h"
+#include "scrape/search_scraper.h"
+#include "text/codepage.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
-#include "scrape/search_scraper.h"
 
 #include <cstdlib>
 
@@ -27,8 +27,8 @@ TEST_F(HttpAccessTest, PlainGetSendsExactlyTheSixDefaultLines)
     args.incomplete = &incomplete;
     EXPECT_EQ(HttpAccess(url("/list/a-b.html?x=1"), args), "hello");
     EXPECT_FALSE(incomplete);
-    EXPECT_EQ(lastRaw(), "GET /list/a-b.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
-                             + "\r\n" + kDefaultLines + "\r\n");
+    EXPECT_EQ(lastRaw(), "GET /list/a-b.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+                             + kDefaultLines + "\r\n");
     EXPECT_EQ(status, "200 OK");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_EQ(body, "hello");
@@ -42,10 +42,8 @@ TEST_F(HttpAccessTest, MethodsAndBodies)
         std::string expectedStart;
     };
     const Case cases[] = {
-        {1, "a=1&b=2", "POST / HTTP/1.1\r\n"},
-        {3, "x", "PUT / HTTP/1.1\r\n"},
-        {7, "", "GET / HTTP/1.1\r\n"},
-        {0, "q", "GET / HTTP/1.1\r\n"}, // a body goes out with any method
+        {1, "a=1&b=2", "POST / HTTP/1.1\r\n"}, {3, "x", "PUT / HTTP/1.1\r\n"},
+        {7, "", "GET / HTTP/1.1\r\n"},         {0, "q", "GET / HTTP/1.1\r\n"}, // a body goes out with any method
         {2, "q", "HEAD / HTTP/1.1\r\n"}, // HEAD too; the answer's body is not waited for
     };
     for (const auto& c : cases) {
@@ -182,7 +180,7 @@ TEST_F(HttpAccessTest, DeclaredCharsetIsConvertedToCodePage936)
     const std::string chinese(u8"第1集"_gbk);
     const auto page = [](const std::string& charset, const std::string& text) {
         return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset
-            + "\"></head><body>" + text + "</body></html>";
+             + "\"></head><body>" + text + "</body></html>";
     };
     struct Case {
         std::string charset;

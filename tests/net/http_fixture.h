@@ -34,11 +34,12 @@ protected:
     LoopbackServer server{[this](const HttpRequest& request) { return answer(request); }};
 };
 
-inline const std::string kDefaultLines = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"
-                                         "Accept: text/html, application/xhtml+xml, */*\r\n"
-                                         "Accept-Encoding: gbk, GB2312\r\n"
-                                         "Accept-Language: zh-cn\r\n"
-                                         "Content-Type: application/x-www-form-urlencoded\r\n"
-                                         "Cache-Control: no-cache\r\n";
+inline const std::string kDefaultLines =
+    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"
+    "Accept: text/html, application/xhtml+xml, */*\r\n"
+    "Accept-Encoding: gbk, GB2312\r\n"
+    "Accept-Language: zh-cn\r\n"
+    "Content-Type: application/x-www-form-urlencoded\r\n"
+    "Cache-Control: no-cache\r\n";
 
 } // namespace pelizo::testing

@@ -1,8 +1,8 @@
+#include "net/inet_access.h"
 #include "demo/loopback_server.h"
 #include "settable_answer.h"
 #include "text/codepage.h"
 #include "text/gbk_literal.h"
-#include "net/inet_access.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ TEST_F(InetAccessTest, DefaultRequestAndHeaderBlockWrittenBack)
     InetAccessArgs args;
     args.headers = &headers;
     EXPECT_EQ(InetAccess(url("/cfg?v=1"), args), "hello");
-    const std::string expectedBlock = "Referer: " + url("/cfg?v=1")
+    const std::string expectedBlock =
+        "Referer: " + url("/cfg?v=1")
         + "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
     EXPECT_EQ(headers, expectedBlock);
     EXPECT_EQ(last().raw, "GET /cfg?v=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())

@@ -2,10 +2,10 @@
 // libcurl and the clients' own handling as a server's answer would, on every
 // connection of a transfer, and with no responder installed the network is
 // used again. The hosts are .invalid names: nothing may look them up.
+#include "net/transport_seam.h"
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
 #include "net/inet_access.h"
-#include "net/transport_seam.h"
 #include "text/gbk_literal.h"
 
 #include <string>
@@ -84,7 +84,8 @@ TEST(TransportSeam, FollowedRedirectOpensAFreshConnectionOnTheSeam)
     args.location = &location;
     EXPECT_EQ(HttpAccess("http://start.invalid/first", args), "arrived");
     EXPECT_EQ(status, "200 OK");
-    EXPECT_EQ(seam.urls, (std::vector<std::string>{"http://start.invalid/first", "http://elsewhere.invalid:8081/next"}));
+    EXPECT_EQ(seam.urls,
+              (std::vector<std::string>{"http://start.invalid/first", "http://elsewhere.invalid:8081/next"}));
 
     // Not followed: the redirect itself is the answer.
     seam.urls.clear();

@@ -1,16 +1,16 @@
 // Malformed images: the real engine image with one field patched each. Every
 // one fails to load and leaves no image memory behind; export tables that
 // point outside the image make lookups fail, never read past it.
-#include "skin/engine_image.h"
 #include "pe/host_kernel.h"
 #include "pe/module_loader.h"
-#include "skin/skin_host.h"
 #include "pe/pe_file.h"
+#include "skin/engine_image.h"
+#include "skin/skin_host.h"
 
 #include <cctype>
 #include <functional>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace pelizo::pe;
 using namespace pelizo::skin;
@@ -120,8 +120,8 @@ TEST(MalformedExports, LookupsFailInsideTheImage)
         {"no functions", [](PeFile& f) { f.set32(exportDirectory(f) + 20, 0); }, true, true},
         {"name pointers outside the image", [](PeFile& f) { f.set32(exportDirectory(f) + 32, kOutside); }, true, false},
         {"name ordinals outside the image", [](PeFile& f) { f.set32(exportDirectory(f) + 36, kOutside); }, true, false},
-        {"name index past the functions", [](PeFile& f) { f.set16(f.offset(f.u32(exportDirectory(f) + 36)), 5); },
-         true, false},
+        {"name index past the functions", [](PeFile& f) { f.set16(f.offset(f.u32(exportDirectory(f) + 36)), 5); }, true,
+         false},
         {"ordinal base past every ordinal", [](PeFile& f) { f.set32(exportDirectory(f) + 16, 0xFFFFFFFF); }, false,
          true},
     };

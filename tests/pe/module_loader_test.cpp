@@ -1,14 +1,14 @@
 // ModuleLoader and the image host with real PE32 images: the skin engine and
 // the small probe images, run under the emulator.
-#include "skin/engine_image.h"
+#include "pe/module_loader.h"
 #include "pe/guest_call.h"
 #include "pe/host_kernel.h"
-#include "pe/module_loader.h"
+#include "pe/pe_file.h"
+#include "skin/engine_image.h"
 #include "skin/prepared_skin.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_host.h"
-#include "pe/pe_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -178,8 +178,8 @@ TEST_F(ModuleLoaderTest, ProcAddressByNameAndOrdinal)
 {
     ModuleLoader loader;
     ASSERT_TRUE(loader.load(probeImage()));
-    const std::vector<std::string> names = {"Probe_Add", "Probe_Note", "Probe_Fault", "Probe_Loop", "Probe_Greeting",
-                                            "SkinH_AttachRes"};
+    const std::vector<std::string> names = {"Probe_Add",  "Probe_Note",     "Probe_Fault",
+                                            "Probe_Loop", "Probe_Greeting", "SkinH_AttachRes"};
     std::set<uint32_t> byName;
     for (const auto& name : names) {
         const uint32_t address = loader.procAddress(name);
@@ -396,7 +396,9 @@ TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
     EXPECT_FALSE(prepared.output);
 
     // One never taken is waited for; afterwards the host is the caller's again.
-    { const PreparedSkin untaken(skinData(1)); }
+    {
+        const PreparedSkin untaken(skinData(1));
+    }
     setSkinApplier(record);
     EXPECT_EQ(attachSkin(skinData(0)), 1u);
     EXPECT_EQ(direct.size(), 2u);

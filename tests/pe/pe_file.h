@@ -35,7 +35,7 @@ struct PeFile {
     uint16_t sectionCount() const { return u16(nt() + 6); }
     uint32_t imageBase() const { return u32(nt() + 52); }
     uint32_t imageSize() const { return u32(nt() + 80); }
-    uint32_t section(unsigned i) const { return nt() + 248 + 40 * i; } // header offset
+    uint32_t section(unsigned i) const { return nt() + 248 + 40 * i; }  // header offset
     uint32_t directory(unsigned i) const { return nt() + 120 + 8 * i; } // entry offset
     uint32_t directoryAddress(unsigned i) const { return u32(directory(i)); }
 

@@ -50,7 +50,8 @@ TEST_F(DemoCatalogueTest, EveryFilterListsItsTitlesWithTheRightPageCount)
                 const int pages = static_cast<int>((expected.size() + 34) / 35);
                 std::vector<ListingItem> items;
                 const std::string where = std::to_string(category) + "/" + type.code + "/" + year.code;
-                EXPECT_EQ(fetchListingPage(hosts, category, type.code, year.code, pages == 0 ? 1 : pages, items), pages) << where;
+                EXPECT_EQ(fetchListingPage(hosts, category, type.code, year.code, pages == 0 ? 1 : pages, items), pages)
+                    << where;
                 EXPECT_EQ(items.size(), expected.empty() ? 0 : expected.size() - 35 * (pages - 1)) << where;
                 if (pages > 1) {
                     EXPECT_EQ(fetchListingPage(hosts, category, type.code, year.code, 1, items), pages) << where;
@@ -118,7 +119,8 @@ TEST_F(DemoCatalogueTest, FilmAndSeriesPagesReadWhole)
             EXPECT_EQ(sources[s].name, demo::platforms()[static_cast<size_t>(show.platforms[s])].name);
             ASSERT_EQ(sources[s].episodes.size(), static_cast<size_t>(show.episodes)) << url;
             EXPECT_EQ(sources[s].episodes.back().find('?'), std::string::npos);
-            EXPECT_NE(sources[s].episodes.back().find("-" + std::to_string(show.episodes) + ".html"), std::string::npos);
+            EXPECT_NE(sources[s].episodes.back().find("-" + std::to_string(show.episodes) + ".html"),
+                      std::string::npos);
         }
     }
 }

@@ -80,19 +80,19 @@ constexpr std::string_view kEnd = u8"<!-- 集数（show=1的时候显示完整�
 
 std::string seriesPage(const std::string& castLine, const std::string& tabs, const std::vector<std::string>& blocks)
 {
-    std::string page = concat({u8"<html><body>\r\n<!-- 介绍 -->\r\n<img src=\"//i/p.jpg\" title=\"故园之恋\" alt=\"x\">\r\n"_gbk
-                               u8"<em class=\"emScore\">7.9</em><em class=\"emNum\">更新至&nbsp;第 12\r\n集</em>\r\n<ul>"_gbk
-                               u8"<li><em>主演：</em>"_gbk,
-                               castLine,
-                               u8"</li>\r\n"_gbk
-                               u8"<li><em>导演：</em><a href=\"#\">导演丙</a><a href=\"#\">x</a></li>\r\n"_gbk
-                               u8"<li><em>类型：</em><a href=\"#\">言情</a></li>\r\n"_gbk
-                               u8"<li><em>年代：</em><a href=\"#\">2016</a></li>\r\n"_gbk
-                               u8"<li><em>地区：</em><a href=\"#\">韩国</a></li>\r\n"_gbk
-                               u8"<li><em>简介：</em><span>小城里的平凡日子。</span><span>二</span></li></ul>\r\n"_gbk
-                               u8"<!-- 播放源标签 -->"_gbk,
-                               tabs,
-                               u8"<!-- 播放源标签 -->\r\n"_gbk});
+    std::string page = concat(
+        {u8"<html><body>\r\n<!-- 介绍 -->\r\n<img src=\"//i/p.jpg\" title=\"故园之恋\" alt=\"x\">\r\n"_gbk
+         u8"<em class=\"emScore\">7.9</em><em class=\"emNum\">更新至&nbsp;第 12\r\n集</em>\r\n<ul>"_gbk
+         u8"<li><em>主演：</em>"_gbk,
+         castLine,
+         u8"</li>\r\n"_gbk
+         u8"<li><em>导演：</em><a href=\"#\">导演丙</a><a href=\"#\">x</a></li>\r\n"_gbk
+         u8"<li><em>类型：</em><a href=\"#\">言情</a></li>\r\n"_gbk
+         u8"<li><em>年代：</em><a href=\"#\">2016</a></li>\r\n"_gbk
+         u8"<li><em>地区：</em><a href=\"#\">韩国</a></li>\r\n"_gbk
+         u8"<li><em>简介：</em><span>小城里的平凡日子。</span><span>二</span></li></ul>\r\n"_gbk
+         u8"<!-- 播放源标签 -->"_gbk,
+         tabs, u8"<!-- 播放源标签 -->\r\n"_gbk});
     for (const auto& b : blocks)
         page += concat({kBegin, "\r\n", b, "\r\n", kEnd, "\r\n"});
     page += u8"<!-- 介绍 -->\r\n</body></html>"_gbk;
@@ -155,10 +155,11 @@ TEST(SeriesScraper, SourcesWithTheirEpisodeBlocks)
     ASSERT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs, blocks), sources), 3);
     ASSERT_EQ(sources.size(), 3u);
     EXPECT_EQ(sources[0].name, u8"\r\n甲视频"_gbk);
-    EXPECT_EQ(sources[0].episodes, (std::vector<std::string>{"http://jia.example/p/1-2.html", "http://jia.example/p/1-1.html"}));
+    EXPECT_EQ(sources[0].episodes,
+              (std::vector<std::string>{"http://jia.example/p/1-2.html", "http://jia.example/p/1-1.html"}));
     EXPECT_EQ(sources[1].name, "");
     EXPECT_EQ(sources[1].episodes, (std::vector<std::string>{"http://yi.example/p/1.html", "http://yi.example/p/2.html",
-                                                              "http://yi.example/p/3.html"}));
+                                                             "http://yi.example/p/3.html"}));
     // No block of its own: an empty episode list.
     EXPECT_EQ(sources[2].name, u8"丙视频"_gbk);
     EXPECT_TRUE(sources[2].episodes.empty());
@@ -193,8 +194,9 @@ TEST(DetailScrapers, AHostilePageGivesNothingAndSaysWhy)
     EXPECT_EQ(d.title, u8"长安往事"_gbk);
 
     const std::string cast = "<b>" + std::string(100000, '>');
-    EXPECT_FALSE(parseFilmInfo(
-        concat({u8"<!-- 介绍 --><h1>x</h1><li><em>主演：</em>"_gbk, cast, u8"</li><!-- 介绍 -->"_gbk}), d, reason));
+    EXPECT_FALSE(
+        parseFilmInfo(concat({u8"<!-- 介绍 --><h1>x</h1><li><em>主演：</em>"_gbk, cast, u8"</li><!-- 介绍 -->"_gbk}), d,
+                      reason));
     EXPECT_EQ(d.title, "");
     EXPECT_EQ(reason, hostilePageReason());
     SeriesDetail s;
@@ -206,7 +208,8 @@ TEST(DetailScrapers, AHostilePageGivesNothingAndSaysWhy)
     for (int i = 0; i < 20000; ++i)
         tabs += "<img src=\"x\">\r\n";
     std::vector<SeriesSource> sources(1);
-    EXPECT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs + ">", {"<a href=\"http://a/1?\">1</a>"}), sources, reason), 0);
+    EXPECT_EQ(parseSeriesSources(seriesPage(kFourCast, tabs + ">", {"<a href=\"http://a/1?\">1</a>"}), sources, reason),
+              0);
     EXPECT_TRUE(sources.empty());
     EXPECT_EQ(reason, hostilePageReason());
 }

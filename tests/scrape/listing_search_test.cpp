@@ -42,9 +42,10 @@ TEST(ListingScraper, EntriesInPageOrderAndTheLastNumberedLink)
         entries += entry(std::to_string(i), concat({u8"影片"_gbk, std::to_string(i)}));
     entries += entry("7", u8"影片7"_gbk); // listed twice: two records
     // Tags in capitals match too.
-    entries += u8"<LI><IMG SRC=\"x\" DATA-SRC=\"//i.example/p/99.jpg\">\r\n<A HREF=\"//d.example/m/99.html\" TITLE=\"大写\">x</A></LI>\r\n"_gbk;
+    entries +=
+        u8"<LI><IMG SRC=\"x\" DATA-SRC=\"//i.example/p/99.jpg\">\r\n<A HREF=\"//d.example/m/99.html\" TITLE=\"大写\">x</A></LI>\r\n"_gbk;
     const std::string pager = pageLink(1, "1") + "<a class='cur' >2</a>" + pageLink(3, "3") + "<span>...</span>"
-        + pageLink(37, "37") + pageLink(3, u8"下一页"_gbk);
+                            + pageLink(37, "37") + pageLink(3, u8"下一页"_gbk);
     std::vector<ListingItem> items(3);
     EXPECT_EQ(parseListingPage(listing(entries, pager), items), 37);
     ASSERT_EQ(items.size(), 20u);
@@ -71,7 +72,8 @@ TEST(ListingScraper, PageCountAndSectionRules)
          concat({u8"<!-- 列表 -->"_gbk, one, "<div class=\"v_page\"><a class='cur' >3</a></div>"}), 0, 0},
         {"no entry", listing("", "<a class='cur' >4</a>"), 0, 0},
         {"unreadable pager", listing(one, "<b>?</b>"), 0, 1},
-        {"link and title on two lines", listing("<img data-src=\"//p\"><a href=\"//d\"\r\n title=\"t\">", "<a class='cur' >1</a>"), 0, 0},
+        {"link and title on two lines",
+         listing("<img data-src=\"//p\"><a href=\"//d\"\r\n title=\"t\">", "<a class='cur' >1</a>"), 0, 0},
     };
     for (const auto& c : cases) {
         std::vector<ListingItem> items(5);

@@ -62,7 +62,10 @@ int attach(const Bytes& bytes, const char* password = nullptr, int hue = 0, int 
     return SkinH_AttachRes(bytes.data(), static_cast<unsigned>(bytes.size()), password, hue, saturation, brightness);
 }
 
-uint32_t get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+uint32_t get32(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
 void set16(Bytes& b, size_t at, uint32_t v)
 {
     b[at] = uint8_t(v);
@@ -73,7 +76,10 @@ void set32(Bytes& b, size_t at, uint32_t v)
     set16(b, at, v);
     set16(b, at + 2, v >> 16);
 }
-void reseal(Bytes& b) { set32(b, 12, pelizo::skin::skinHash(b.data() + SKIN_HEADER_SIZE, b.size() - SKIN_HEADER_SIZE)); }
+void reseal(Bytes& b)
+{
+    set32(b, 12, pelizo::skin::skinHash(b.data() + SKIN_HEADER_SIZE, b.size() - SKIN_HEADER_SIZE));
+}
 
 // Where the fixture's tables and texts lie.
 struct Layout {
@@ -122,8 +128,8 @@ TEST(SkinEngine, HueSaturationAndBrightnessOfTheCaller)
         uint32_t blue, red;
     };
     const Case cases[] = {
-        {0, 0, 0, 0x0000ff, 0xff0000},      {180, 0, 0, 0xffff00, 0x00ffff}, {-120, 0, 0, 0x00ff00, 0x0000ff},
-        {0, -100, 0, 0x1c1c1c, 0x4c4c4c},   {0, 0, 100, 0xffffff, 0xffffff}, {0, 0, -100, 0x000000, 0x000000},
+        {0, 0, 0, 0x0000ff, 0xff0000},    {180, 0, 0, 0xffff00, 0x00ffff}, {-120, 0, 0, 0x00ff00, 0x0000ff},
+        {0, -100, 0, 0x1c1c1c, 0x4c4c4c}, {0, 0, 100, 0xffffff, 0xffffff}, {0, 0, -100, 0x000000, 0x000000},
         {0, 0, 50, 0x7f7fff, 0xff7f7f},
     };
     for (const Case& c : cases) {
@@ -211,7 +217,8 @@ TEST(SkinEngine, RefusesEveryMalformedBlock)
         {"overlong UTF-8", selectorBytes("\xC0\x80")},
         {"UTF-16 surrogate in UTF-8", selectorBytes("\xED\xA0\x80")},
         {"lone continuation byte", selectorBytes("\x80")},
-        {"sequence cut short", selectorBytes("\xE6\x8C" "A")},
+        {"sequence cut short", selectorBytes("\xE6\x8C"
+                                             "A")},
         {"property with capitals", [l](Bytes& b) { b[propertyText(b, l, 0)] = 'C'; }},
         {"property outside the pool", [l](Bytes& b) { set32(b, l.declaration(2), 0xFFFFFFFFu); }},
         {"value past the pool", [l](Bytes& b) { set16(b, l.declaration(5) + 6, uint32_t(l.poolSize)); }},

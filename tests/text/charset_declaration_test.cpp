@@ -1,8 +1,8 @@
-#include "demo/loopback_server.h"
 #include "text/charset_declaration.h"
+#include "demo/loopback_server.h"
+#include "net/http_access.h"
 #include "text/codepage.h"
 #include "text/gbk_literal.h"
-#include "net/http_access.h"
 #include "text/regex_object.h"
 #include "text/text.h"
 
@@ -34,11 +34,11 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\">",
         "<MeTa X CHARSET=Shift_JIS>",
         "<meta charset=utf-8>",
-        "<metacharset=utf-8>",             // nothing between "<meta" and "charset="
-        "<meta\ncharset=utf-8>",           // "." stops at the line feed
-        "<meta x\r\ncharset=utf-8>",       // so does the line, CR or not
-        "<meta x charset=\nutf-8>",        // the optional character may be a line feed
-        "<meta x charset=-utf-8>",         // "-" is not a word character: taken as the optional one
+        "<metacharset=utf-8>",       // nothing between "<meta" and "charset="
+        "<meta\ncharset=utf-8>",     // "." stops at the line feed
+        "<meta x\r\ncharset=utf-8>", // so does the line, CR or not
+        "<meta x charset=\nutf-8>",  // the optional character may be a line feed
+        "<meta x charset=-utf-8>",   // "-" is not a word character: taken as the optional one
         "<meta x charset=--a>",
         "<meta x charset=->",
         "<meta x charset=-",
@@ -49,11 +49,14 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
         std::string(u8"<meta x charset=中utf8>"_gbk), // one double-byte character is one character
         std::string(u8"<meta x charset=中中utf8>"_gbk),
         std::string(u8"<meta x charset=utf-8中文>"_gbk),
-        "\x81<meta charset=utf-8>",         // a lead byte before "<" is unreadable on its own
-        "<meta x\x81" "charset=utf-8>",     // 81 63 is one character: no "charset=" there
-        "<meta x\x81\x7F" "charset=utf-8>", // 81 7F is no pair
-        "<meta x\xFF" "charset=koi8-r>",
-        "<meta x charset=\xA1\xA1utf-8>",   // the double-byte blank
+        "\x81<meta charset=utf-8>", // a lead byte before "<" is unreadable on its own
+        "<meta x\x81"
+        "charset=utf-8>", // 81 63 is one character: no "charset=" there
+        "<meta x\x81\x7F"
+        "charset=utf-8>", // 81 7F is no pair
+        "<meta x\xFF"
+        "charset=koi8-r>",
+        "<meta x charset=\xA1\xA1utf-8>",                     // the double-byte blank
         std::string(1010, ' ') + "<meta a charset=abcdefgh",  // cut at byte 1024
         std::string(1012, ' ') + "<meta charset=utf-8>",      // "charset=" beyond the head
         std::string(1000, 'x') + "<meta x charset=u\xD6\xD0", // a character across the cut
@@ -65,8 +68,24 @@ TEST(CharsetDeclaration, PlainSearchFindsWhatThePatternFinds)
     EXPECT_EQ(declaredCharset("<meta x charset=  charset=euc-kr>"), "euc-kr");
 
     // Heads put together from the pieces the pattern cares about.
-    const std::string pieces[] = {"<meta", "<META", "charset=", "ChArSeT=", " ", "\n", "\r", "-", "_", "utf-8",
-                                  "\"",    "'",     std::string(u8"中"_gbk), "\x81", "x", ">", "=", "\xA1\xA1"};
+    const std::string pieces[] = {"<meta",
+                                  "<META",
+                                  "charset=",
+                                  "ChArSeT=",
+                                  " ",
+                                  "\n",
+                                  "\r",
+                                  "-",
+                                  "_",
+                                  "utf-8",
+                                  "\"",
+                                  "'",
+                                  std::string(u8"中"_gbk),
+                                  "\x81",
+                                  "x",
+                                  ">",
+                                  "=",
+                                  "\xA1\xA1"};
     std::mt19937 random(936);
     for (int i = 0; i < 4000; ++i) {
         std::string head;

@@ -24,7 +24,10 @@ TEST(CodePage, UnreadableAndUnmappableCharactersBecomeOneQuestionMarkEach)
         std::string expected;
     };
     const Case cases[] = {
-        {"invalid utf-8 byte", "a\xFF" "b", "UTF-8", "CP936", "a?b"},
+        {"invalid utf-8 byte",
+         "a\xFF"
+         "b",
+         "UTF-8", "CP936", "a?b"},
         {"cut three-byte char", "a\xE4\xB8", "UTF-8", "CP936", "a?"},
         {"emoji missing from 936", "x\xF0\x9F\x98\x80y", "UTF-8", "CP936", "x?y"},
         {"lone gbk lead byte at end", "ab\xD6", "CP936", "UTF-8", "ab?"},
@@ -81,7 +84,7 @@ TEST(CodePage, TablesGiveIconvsOwnAnswer)
             ASSERT_EQ(utf8ToGbk(two), throughIconv(two, "UTF-8", "CP936")) << a << ' ' << b;
         }
     // Random mixtures of the tricky bytes, both ways.
-    const unsigned char bytes[] = {'a', '<', '?', 0x00, 0x40, 0x7F, 0x80, 0x81, 0xA1, 0xBF, 0xC0, 0xC2,
+    const unsigned char bytes[] = {'a',  '<',  '?',  0x00, 0x40, 0x7F, 0x80, 0x81, 0xA1, 0xBF, 0xC0, 0xC2,
                                    0xD6, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF, 0x30, 0x9F, 0xBB};
     std::mt19937 random(20);
     for (int i = 0; i < 20000; ++i) {
@@ -97,8 +100,8 @@ TEST(CodePage, TablesGiveIconvsOwnAnswer)
 TEST(CodePage, TheGb2312FamilyReadsAsCodePage936)
 {
     const std::string gbkOnly(u8"丂亐"_gbk); // outside GB2312: strict EUC-CN has no such characters
-    for (const char* name : {"GB2312", "gb2312", "EUC-CN", "euc-cn", "gb_2312-80", "GB2312-80", "x-gbk", "X-GBK",
-                             "GBK", "cp936", "csGB2312"}) {
+    for (const char* name : {"GB2312", "gb2312", "EUC-CN", "euc-cn", "gb_2312-80", "GB2312-80", "x-gbk", "X-GBK", "GBK",
+                             "cp936", "csGB2312"}) {
         bool ok = false;
         EXPECT_EQ(convertEncoding(gbkOnly, name, "UTF-8", &ok), gbkToUtf8(gbkOnly)) << name;
         EXPECT_TRUE(ok) << name;

@@ -114,18 +114,17 @@ TEST(RegexObject, ReplaceAndCopy)
 TEST(RegexObject, PatternsTheDialectRejectsAreRejected)
 {
     const char* const rejected[] = {
-        "a)(b",     // a stray ")" must not close anything around the pattern
-        "a)",       "(a",      "x\\",
-        "(?<=a)b",  "(?<!a)b", "(?i)a", "(?<n>a)", "(?>a)", "(?C1)a", "(*ACCEPT)a",
-        "a++",      "a*+",     "a?+",   "a{2}+",   "a{2}*", "a???",
+        "a)(b", // a stray ")" must not close anything around the pattern
+        "a)",     "(a",         "x\\", "(?<=a)b", "(?<!a)b", "(?i)a", "(?<n>a)", "(?>a)",
+        "(?C1)a", "(*ACCEPT)a", "a++", "a*+",     "a?+",     "a{2}+", "a{2}*",   "a???",
     };
     RegexObject regex;
     for (const char* pattern : rejected) {
         EXPECT_FALSE(regex.create(pattern, "ab a)(b aab")) << pattern;
         EXPECT_EQ(regex.matchCount(), 0) << pattern;
     }
-    const char* const accepted[] = {"\\(?a", "[(?]", "[)]", "a??", "a*?", "a{2}?", "(?:a)b", "(?=a)a", "(?!b)a",
-                                    "a{", "\\)", "[\\]a]"};
+    const char* const accepted[] = {"\\(?a",  "[(?]",   "[)]",    "a??", "a*?", "a{2}?",
+                                    "(?:a)b", "(?=a)a", "(?!b)a", "a{",  "\\)", "[\\]a]"};
     for (const char* pattern : accepted)
         EXPECT_TRUE(regex.create(pattern, "a(?)")) << pattern;
     EXPECT_TRUE(regex.create("(a)|(b)", "ab"));
@@ -197,5 +196,6 @@ TEST(RegexObject, OnePatternUsedByManyThreadsAtOnce)
         thread.join();
     for (int t = 0; t < 4; ++t)
         for (int round = 0; round < 200; ++round)
-            ASSERT_EQ(results[static_cast<size_t>(t)][static_cast<size_t>(round)], std::to_string(t * 1000 + round + 19));
+            ASSERT_EQ(results[static_cast<size_t>(t)][static_cast<size_t>(round)],
+                      std::to_string(t * 1000 + round + 19));
 }

@@ -29,7 +29,9 @@ TEST(TextPrimitives, FindIsOneBasedDoubleByteAwareAndFoldsAsciiOnly)
         {std::string(u8"中文"_gbk), std::string(u8"文"_gbk), 1, false, 3},
         // A trail byte that looks like ASCII is not matched, in any case mode.
         {"\xB0\x5B[", "[", 1, false, 3},
-        {"\xB0\x61" "A", "a", 1, true, 3},
+        {"\xB0\x61"
+         "A",
+         "a", 1, true, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(findText(c.text, c.needle, c.start, c.ignoreCase), c.expected) << c.text << " / " << c.needle;
@@ -158,7 +160,8 @@ bool naiveMatch(const std::string& text, size_t at, const std::string& needle, b
 std::vector<size_t> boundaries(const std::string& text)
 {
     std::vector<size_t> out;
-    for (size_t i = 0; i < text.size(); i += (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1)
+    for (size_t i = 0; i < text.size();
+         i += (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1)
         out.push_back(i);
     return out;
 }
@@ -216,10 +219,24 @@ TEST(TextPrimitives, AgreeWithAWalkFromTheFirstByte)
 {
     // Texts of bytes that make or break double-byte characters: lead bytes,
     // ASCII-looking second bytes, letters in both cases, blanks.
-    const char* const pieces[] = {"a", "A", "[", "(", ")", "\xB0", "\xA1", "\xB0\x5B", "\xB0\x61", u8"中"_gbk.data(),
-                                  u8"文"_gbk.data(), "\xD0\xCE", " ", "\xA1\xA1", "b"};
-    const char* const needles[] = {"a", "A", "[", ")", "(", "\xB0\x61", "\xD0\xCE", u8"中"_gbk.data(),
-                                   u8"文"_gbk.data(), "a[", "\xA1\xA1", "\xB0", "A)", ")("};
+    const char* const pieces[] = {"a",
+                                  "A",
+                                  "[",
+                                  "(",
+                                  ")",
+                                  "\xB0",
+                                  "\xA1",
+                                  "\xB0\x5B",
+                                  "\xB0\x61",
+                                  u8"中"_gbk.data(),
+                                  u8"文"_gbk.data(),
+                                  "\xD0\xCE",
+                                  " ",
+                                  "\xA1\xA1",
+                                  "b"};
+    const char* const needles[] = {
+        "a",  "A",        "[",    ")",  "(", "\xB0\x61", "\xD0\xCE", u8"中"_gbk.data(), u8"文"_gbk.data(),
+        "a[", "\xA1\xA1", "\xB0", "A)", ")("};
     std::mt19937 random(1);
     for (int i = 0; i < 20000; ++i) {
         std::string text;
@@ -230,7 +247,8 @@ TEST(TextPrimitives, AgreeWithAWalkFromTheFirstByte)
         const long start = static_cast<long>(random() % (text.size() + 3)) - 1;
         ASSERT_EQ(findText(text, needle, start, ignoreCase), naiveFind(text, needle, start, ignoreCase))
             << text << " / " << needle << " from " << start;
-        ASSERT_EQ(findTextBackwards(text, needle, start, ignoreCase), naiveFindBackwards(text, needle, start, ignoreCase))
+        ASSERT_EQ(findTextBackwards(text, needle, start, ignoreCase),
+                  naiveFindBackwards(text, needle, start, ignoreCase))
             << text << " / " << needle << " before " << start;
         ASSERT_EQ(findTextBackwards(text, needle, std::nullopt, ignoreCase),
                   naiveFindBackwards(text, needle, static_cast<long>(text.size()) + 1, ignoreCase));

@@ -5,8 +5,8 @@
 #include "app/app_state.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
-#include "net/http_access.h"
 #include "gui_fixture.h"
+#include "net/http_access.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/search_page.h"
@@ -23,8 +23,8 @@
 
 using namespace pelizo;
 using pelizo::demo::Fault;
-using pelizo::testing::GuiFixture;
 using pelizo::testing::control;
+using pelizo::testing::GuiFixture;
 using pelizo::testing::visibleTiles;
 
 Q_DECLARE_METATYPE(pelizo::demo::Fault)
@@ -37,7 +37,10 @@ int tilesWithPicture(const MainWindow& w)
 {
     int n = 0;
     for (int k = 1; k <= 35; ++k)
-        n += w.libraryPage()->tilePicture(k) && w.libraryPage()->tilePicture(k)->isVisible() && w.libraryPage()->tilePicture(k)->hasPicture() ? 1 : 0;
+        n += w.libraryPage()->tilePicture(k) && w.libraryPage()->tilePicture(k)->isVisible()
+                  && w.libraryPage()->tilePicture(k)->hasPicture()
+               ? 1
+               : 0;
     return n;
 }
 

@@ -6,13 +6,13 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "demo/demo_site.h"
-#include "ui/qt_text.h"
 #include "ui/details_page.h"
 #include "ui/library_page.h"
 #include "ui/main_window.h"
-#include "ui/search_page.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
+#include "ui/qt_text.h"
+#include "ui/search_page.h"
 #include "ui/ui_thread.h"
 
 #include <QApplication>
@@ -23,8 +23,7 @@
 namespace pelizo::testing {
 
 struct GuiFixture {
-    explicit GuiFixture(demo::DemoOptions options = {})
-        : site(std::make_unique<demo::DemoSite>(std::move(options)))
+    explicit GuiFixture(demo::DemoOptions options = {}) : site(std::make_unique<demo::DemoSite>(std::move(options)))
     {
         site->start();
         settings = settingsFrom({});

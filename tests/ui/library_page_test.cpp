@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -32,12 +32,15 @@ namespace {
 bool tileShows(const MainWindow& w, int k, const demo::Title& title)
 {
     PictureBox* tile = w.libraryPage()->tilePicture(k);
-    const QImage expected = decodeScaledImage(QByteArray::fromStdString(demo::posterPng(static_cast<uint32_t>(title.id))),
+    const QImage expected = decodeScaledImage(QByteArray::fromStdString(
+                                                  demo::posterPng(static_cast<uint32_t>(title.id))),
                                               tile->size());
     const auto& items = appState().listingItems;
     return tile->isVisible() && tile->hasPicture()
-        && tile->picture().toImage().convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32)
-        && w.libraryPage()->tileLabel(k + 35)->isVisible() && w.libraryPage()->tileLabel(k + 35)->text() == toQt(title.name) && items.size() >= size_t(k)
+        && tile->picture().toImage().convertToFormat(QImage::Format_RGB32)
+               == expected.convertToFormat(QImage::Format_RGB32)
+        && w.libraryPage()->tileLabel(k + 35)->isVisible()
+        && w.libraryPage()->tileLabel(k + 35)->text() == toQt(title.name) && items.size() >= size_t(k)
         && items[size_t(k - 1)].find("/tv/" + std::to_string(title.id) + ".html") != std::string::npos;
 }
 
@@ -174,12 +177,18 @@ void LibraryPageTest::jump_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("page");
-    QTest::newRow("valid") << "2" << "2/3";
-    QTest::newRow("leading digits") << "3页" << "3/3";
-    QTest::newRow("zero") << "0" << "";
-    QTest::newRow("too high") << "4" << "";
-    QTest::newRow("no digits") << "abc" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("valid") << "2"
+                           << "2/3";
+    QTest::newRow("leading digits") << "3页"
+                                    << "3/3";
+    QTest::newRow("zero") << "0"
+                          << "";
+    QTest::newRow("too high") << "4"
+                              << "";
+    QTest::newRow("no digits") << "abc"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void LibraryPageTest::jump()
@@ -327,15 +336,16 @@ void LibraryPageTest::picturesOfEveryFormat_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("announced");
     QTest::addColumn<bool>("readable");
-    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
     QTest::newRow("png") << encoded("PNG") << QByteArray("png") << true;
     QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg") << true;
     QTest::newRow("gif") << gif << QByteArray("gif") << true;
     QTest::newRow("bmp") << encoded("BMP") << QByteArray("bmp") << true;
     QTest::newRow("ppm, announced by nothing we look for") << encoded("PPM") << QByteArray() << true;
     QTest::newRow("png cut short") << encoded("PNG").left(40) << QByteArray("png") << false;
-    QTest::newRow("png signature, jpeg body") << QByteArray("\x89PNG\r\n\x1a\n", 8) + encoded("JPEG").mid(8)
-                                              << QByteArray("png") << false;
+    QTest::newRow("png signature, jpeg body")
+        << QByteArray("\x89PNG\r\n\x1a\n", 8) + encoded("JPEG").mid(8) << QByteArray("png") << false;
     QTest::newRow("text") << QByteArray("<html>not a picture</html>") << QByteArray() << false;
     QTest::newRow("empty") << QByteArray() << QByteArray() << false;
 }

@@ -1,11 +1,11 @@
 // MainWindow driven for real, offscreen, against the demo site on loopback:
 // its pages working together, the search, the details, the version check.
+#include "ui/main_window.h"
 #include "demo/catalogue.h"
 #include "demo/png_image.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
 #include "ui/application.h"
-#include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
 #include "ui/poster_image.h"
@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -171,9 +171,10 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QString cast;
     for (const auto& name : film.cast)
         cast += toQt(name) + QStringLiteral("、");
-    const QString filmInfo = QStringLiteral(" 类型：") + toQt(label) + QStringLiteral("   年代：") + QString::number(film.year)
-        + QStringLiteral("   地区：") + toQt(film.region) + QStringLiteral("\r\n 导演：") + toQt(film.director)
-        + QStringLiteral("\r\n 主演：") + cast + QStringLiteral("\r\n\r\n 简介：") + toQt(film.synopsis);
+    const QString filmInfo = QStringLiteral(" 类型：") + toQt(label) + QStringLiteral("   年代：")
+                           + QString::number(film.year) + QStringLiteral("   地区：") + toQt(film.region)
+                           + QStringLiteral("\r\n 导演：") + toQt(film.director) + QStringLiteral("\r\n 主演：") + cast
+                           + QStringLiteral("\r\n\r\n 简介：") + toQt(film.synopsis);
     QCOMPARE(systemText(control<QPlainTextEdit>(&w, "编辑框_简介")), filmInfo);
     QCOMPARE(text(&w, "透明标签_评分"), QStringLiteral("评分：") + toQt(film.score));
     auto* sources = control<QComboBox>(&w, "组合框_来源");
@@ -202,12 +203,15 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QString seriesCast;
     for (const auto& name : show.cast)
         seriesCast += toQt(name) + QStringLiteral("、");
-    const QString seriesInfo = QStringLiteral("类型：") + toQt(typeFilterItems(2)[static_cast<size_t>(show.typeIndex)].label)
-        + QStringLiteral("   年代：") + QString::number(show.year) + QStringLiteral("   地区：") + toQt(show.region)
-        + QStringLiteral("\r\n导演：") + toQt(show.director) + QStringLiteral("\r\n主演：") + seriesCast
-        + QStringLiteral("\r\n简介：\r\n") + toQt(show.synopsis);
+    const QString seriesInfo = QStringLiteral("类型：")
+                             + toQt(typeFilterItems(2)[static_cast<size_t>(show.typeIndex)].label)
+                             + QStringLiteral("   年代：") + QString::number(show.year) + QStringLiteral("   地区：")
+                             + toQt(show.region) + QStringLiteral("\r\n导演：") + toQt(show.director)
+                             + QStringLiteral("\r\n主演：") + seriesCast + QStringLiteral("\r\n简介：\r\n")
+                             + toQt(show.synopsis);
     QCOMPARE(systemText(control<QPlainTextEdit>(&w, "编辑框_简介")), seriesInfo);
-    QCOMPARE(text(&w, "透明标签_评分"), QStringLiteral("评分：") + toQt(show.score) + QStringLiteral("    集数：全80集"));
+    QCOMPARE(text(&w, "透明标签_评分"),
+             QStringLiteral("评分：") + toQt(show.score) + QStringLiteral("    集数：全80集"));
     QCOMPARE(sources->count(), static_cast<int>(show.platforms.size()));
     QCOMPARE(episodes->topLevelItemCount(), 80);
     QCOMPARE(episodes->topLevelItem(11)->text(0), QStringLiteral("第12集"));
@@ -308,7 +312,8 @@ void MainWindowTest::updateWindowWaysOut()
     QVERIFY(update);
     QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
     QCOMPARE(s.fixture.openedUrls.size(), size_t(1));
-    QCOMPARE(s.fixture.openedUrls[0], QString::fromStdString("http://" + s.fixture.site->host("app") + "/download.html"));
+    QCOMPARE(s.fixture.openedUrls[0],
+             QString::fromStdString("http://" + s.fixture.site->host("app") + "/download.html"));
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
     update->close();
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
@@ -352,7 +357,8 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
 
 void MainWindowTest::qtTextsAreChineseAndTitlesExact()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示："), QStringLiteral("x"), QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示："), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     // A display name of its own would be appended to every title the window
@@ -368,9 +374,11 @@ void MainWindowTest::qtTextsAreChineseAndTitlesExact()
 void MainWindowTest::postedTasksKeepTheirOrder()
 {
     std::vector<QString> seen;
-    QMetaObject::invokeMethod(qApp, [&] { seen.push_back("event"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { seen.push_back("event"); }, Qt::QueuedConnection);
     postToUi([&] { seen.push_back("task"); });
-    QMetaObject::invokeMethod(qApp, [&] { seen.push_back("later event"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { seen.push_back("later event"); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     QCOMPARE(seen, (std::vector<QString>{"event", "task", "later event"}));
 
@@ -396,7 +404,6 @@ void MainWindowTest::postedTasksKeepTheirOrder()
             QCOMPARE(received[size_t(w)][size_t(n)], w * 1000 + n);
     }
 }
-
 
 int main(int argc, char** argv)
 {

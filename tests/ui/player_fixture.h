@@ -83,7 +83,8 @@ inline int allViews()
 {
     int n = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
-        n += static_cast<int>(top->findChildren<QWebEngineView*>().size()) + (qobject_cast<QWebEngineView*>(top) ? 1 : 0);
+        n += static_cast<int>(top->findChildren<QWebEngineView*>().size())
+           + (qobject_cast<QWebEngineView*>(top) ? 1 : 0);
     return n;
 }
 
@@ -101,7 +102,8 @@ inline QVariant evaluate(QWebEngineView* view, const QString& script)
 inline bool videoPlays(QWebEngineView* view)
 {
     const QString video = QStringLiteral("document.querySelector('video')");
-    if (!QTest::qWaitFor([&] { return evaluate(view, video + " && " + video + ".videoWidth").toInt() == 640; }, 20000)) {
+    if (!QTest::qWaitFor([&] { return evaluate(view, video + " && " + video + ".videoWidth").toInt() == 640; },
+                         20000)) {
         qWarning("no video of 640 pixels: %s", qPrintable(evaluate(view, "document.body.innerText").toString()));
         return false;
     }

@@ -2,10 +2,10 @@
 // against the demo site and its parse services on loopback.
 #include "app/timings.h"
 #include "browser/binding/binding.h"
-#include "ui/engine_module.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
 #include "player_fixture.h"
+#include "ui/engine_module.h"
 #include "ui/episode_panel.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -273,8 +273,8 @@ void PlayerTest::aFailingLineSaysSo()
     OpenTitle open(true, 2);
     auto& lines = appState().InterfaceList;
     lines.insert(lines.begin(), "http://" + open.fixture.site->host("jx") + "/missing.html?url="); // 404
-    lines.push_back(refused);                                // line 5
-    lines.push_back(silent->baseUrl() + "/jiexi.html?url="); // line 6
+    lines.push_back(refused);                                                                      // line 5
+    lines.push_back(silent->baseUrl() + "/jiexi.html?url=");                                       // line 6
 
     // Line 1 fails at once; with timings on, the load is reported as failed.
     setTimingsEnabled(true);
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
     browser::installBrowserLibrary(std::move(library));
     browser::startBrowserBinding();
     engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
-                            PlayerWindow::kLocale);
+                             PlayerWindow::kLocale);
     installPlayerRoutines(settingsFrom({}).parsePrefix);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -1,13 +1,13 @@
 // The skin engine dressing the real windows, offscreen: the default skin's
 // colours reach the palette and its rules reach every window, a refused skin
 // changes nothing, and the menu 菜单1 switches skins.
+#include "ui/skin_look.h"
 #include "gui_fixture.h"
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
-#include "ui/row_height.h"
 #include "ui/main_window.h"
-#include "ui/skin_look.h"
+#include "ui/row_height.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -37,7 +37,8 @@ QColor stripColour(MainWindow& window)
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6
+        && std::abs(a.blue() - b.blue()) <= 6;
 }
 
 } // namespace
