@@ -255,7 +255,8 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         std::string words = path.substr(8);
         if (endsWith(words, "/"))
             words.pop_back();
-        return page(searchPage(hosts, keywordFromPath(words.substr(0, words.rfind('_')))));
+        return applyFault(page(searchPage(hosts, keywordFromPath(words.substr(0, words.rfind('_'))))),
+                          options_.searchFault, false, options_.faultShape);
     }
     if (label == "img") {
         if (const Title* t = findTitle(idBetween(path, "/poster/", ".png"))) {
@@ -266,7 +267,7 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
                 if (id == t->id)
                     return notFound();
             return applyFault(page(posterPng(static_cast<uint32_t>(t->id)), "image/png"), options_.posterFault, true,
-                              options_.faultShape);
+                              options_.faultShape, static_cast<uint32_t>(t->id));
         }
         for (const auto& platform : platforms())
             if (path == "/icon/" + platform.key + ".png")

@@ -31,10 +31,12 @@ struct DemoOptions {
     // 404 in place of their poster.
     std::function<int(int titleId)> posterDelayMs;
     std::vector<int> failingPosters;
-    // Broken answers for the listings, the detail pages and the posters.
+    // Broken answers for the listings, the detail pages, the posters and the
+    // search page.
     Fault listingFault = Fault::None;
     Fault detailFault = Fault::None;
     Fault posterFault = Fault::None;
+    Fault searchFault = Fault::None;
     FaultShape faultShape;
 };
 

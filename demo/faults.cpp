@@ -1,5 +1,6 @@
 #include "demo/faults.h"
 
+#include "demo/hostile_pictures.h"
 #include "demo/png_image.h"
 
 #include <cstdint>
@@ -29,15 +30,17 @@ std::string padded(const std::string& body, size_t size)
     return out + "-->";
 }
 
+// Longer than any client waits; stopping the site ends it early.
+constexpr int kSilentMs = 10 * 60 * 1000;
+
 } // namespace
 
 bool faultFromName(const std::string& name, Fault& fault)
 {
-    static const std::pair<const char*, Fault> names[] = {{"none", Fault::None},
-                                                          {"truncated", Fault::Truncated},
-                                                          {"garbage", Fault::Garbage},
-                                                          {"huge", Fault::Huge},
-                                                          {"slow", Fault::Slow}};
+    static const std::pair<const char*, Fault> names[] = {{"none", Fault::None},       {"truncated", Fault::Truncated},
+                                                          {"garbage", Fault::Garbage}, {"huge", Fault::Huge},
+                                                          {"slow", Fault::Slow},       {"silent", Fault::Silent},
+                                                          {"hostile", Fault::Hostile}};
     for (const auto& [text, value] : names)
         if (name == text) {
             fault = value;
@@ -46,7 +49,7 @@ bool faultFromName(const std::string& name, Fault& fault)
     return false;
 }
 
-HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape)
+HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape, uint32_t seed)
 {
     switch (fault) {
     case Fault::None:
@@ -72,6 +75,12 @@ HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const Fa
             answer.rawParts.push_back({shape.slowMs / static_cast<int>(pieces), whole.substr(at, step)});
         break;
     }
+    case Fault::Silent:
+        answer.rawParts = {{kSilentMs, ""}};
+        break;
+    case Fault::Hostile:
+        answer.body = picture ? hostilePictureFor(seed) : noise(64 * 1024);
+        break;
     }
     return answer;
 }

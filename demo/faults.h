@@ -5,6 +5,7 @@
 
 #include "demo/loopback_server.h"
 
+#include <cstdint>
 #include <string>
 
 namespace pelizo::demo {
@@ -15,9 +16,12 @@ enum class Fault {
     Garbage,   // 64 KiB of noise with a success status
     Huge,      // far more bytes than any client accepts (a picture: one that declares 40000 x 40000 pixels)
     Slow,      // the right answer, trickled out over the slow time
+    Silent,    // nothing at all: the connection stays open and mute until the site stops
+    Hostile,   // a picture built to hurt its decoder (see hostile_pictures.h); a page gets noise
 };
 
-// "none", "truncated", "garbage", "huge", "slow"; false for any other name.
+// "none", "truncated", "garbage", "huge", "slow", "silent", "hostile"; false for
+// any other name.
 bool faultFromName(const std::string& name, Fault& fault);
 
 struct FaultShape {
@@ -25,7 +29,8 @@ struct FaultShape {
     size_t hugeBytes = 80u * 1024u * 1024u; // above the clients' limits
 };
 
-// `answer` broken the `fault` way; `picture` selects the picture form of Huge.
-HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape);
+// `answer` broken the `fault` way; `picture` selects the picture form of Huge
+// and Hostile, and `seed` which hostile picture.
+HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape, uint32_t seed = 0);
 
 } // namespace pelizo::demo

@@ -71,6 +71,8 @@ int main(int argc, char** argv)
         return usage();
     if (const char* v = std::getenv("PELIZO_DEMO_POSTER_FAULT"); v && !faultFromName(v, options.posterFault))
         return usage();
+    if (const char* v = std::getenv("PELIZO_DEMO_SEARCH_FAULT"); v && !faultFromName(v, options.searchFault))
+        return usage();
     if (const char* v = std::getenv("PELIZO_DEMO_SLOW_MS"); v && !number(v, options.faultShape.slowMs))
         return usage();
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +99,9 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--poster-fault" && hasValue) {
             if (!faultFromName(argv[++i], options.posterFault))
+                return usage();
+        } else if (arg == "--search-fault" && hasValue) {
+            if (!faultFromName(argv[++i], options.searchFault))
                 return usage();
         } else if (arg == "--slow-ms" && hasValue) {
             if (!number(argv[++i], options.faultShape.slowMs))
