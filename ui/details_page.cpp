@@ -43,7 +43,7 @@ void setInformationText(QPlainTextEdit* edit, const std::string& text)
 
 } // namespace
 
-DetailsPage::DetailsPage(QWidget* parent) : QWidget(parent)
+DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(parent), dataFolder_(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("影片详情"));
     QWidget* page = this;
@@ -79,16 +79,14 @@ void DetailsPage::setTitle(const QString& title) { detailTitle_->setText(title);
 void DetailsPage::showPosterOf(const PictureBox& tile)
 {
     const QByteArray posterBytes = tile.sourceBytes();
-    if (posterBytes.isEmpty())
+    if (posterBytes.isEmpty()) {
+        detailPoster_->beginRequest(); // a poster still on its way is not shown over it
         detailPoster_->setPicture(tile.picture());
-    else
-        detailPoster_->setReadyImage(decodeScaledImage(posterBytes, detailPoster_->size()), posterBytes);
+    } else
+        showPictureLater(detailPoster_, posterBytes);
 }
 
-void DetailsPage::showPosterAt(const std::string& posterUrl)
-{
-    detailPoster_->setPoster(downloadPoster(posterUrl, detailPoster_->size()));
-}
+void DetailsPage::showPosterAt(const std::string& posterUrl) { showPosterLater(detailPoster_, posterUrl); }
 
 void DetailsPage::setEpisodeRowHeight(int height) { setListRowHeight(episodeList_, height); }
 
@@ -164,6 +162,6 @@ void DetailsPage::onSourceChosen()
     }
 }
 
-void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_); }
+void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_, dataFolder_); }
 
 } // namespace pelizo

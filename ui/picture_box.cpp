@@ -2,8 +2,6 @@
 
 #include "ui/poster_image.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QMouseEvent>
 
 namespace pelizo {
@@ -12,14 +10,8 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent) { setAlignment(Qt::Alig
 
 void PictureBox::setImageBytes(const std::string& bytes)
 {
-    QByteArray source(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&source);
-    const QByteArray format = imageFormatOf(source);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(format.isEmpty());
-    // A hostile image must not take the memory: posters are small.
-    reader.setAllocationLimit(64);
-    const QImage image = reader.read();
+    const QByteArray source(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QImage image = readPicture(source);
     setPicture(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     if (!image.isNull())
         source_ = source;

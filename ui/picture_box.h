@@ -31,6 +31,11 @@ public:
     QPixmap picture() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
 
+    // Numbers the requests for a picture that arrives later, so that only the
+    // latest lands.
+    unsigned beginRequest() { return ++request_; }
+    bool isLatestRequest(unsigned request) const { return request == request_; }
+
     int tag() const { return property("tag").toInt(); }
     void setTag(int tag) { setProperty("tag", tag); }
 
@@ -49,6 +54,7 @@ private:
     void showScaled();
     QPixmap picture_;
     QByteArray source_;
+    unsigned request_ = 0;
 };
 
 } // namespace pelizo

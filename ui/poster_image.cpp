@@ -1,10 +1,13 @@
 #include "ui/poster_image.h"
 
 #include "net/download.h"
+#include "ui/picture_box.h"
 #include "ui/ui_thread.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPointer>
+#include <functional>
 
 namespace pelizo {
 
@@ -25,21 +28,37 @@ QByteArray imageFormatOf(const QByteArray& bytes)
     return {};
 }
 
-QImage decodeScaledImage(const QByteArray& bytes, QSize size)
+QImage readPicture(const QByteArray& bytes, QSize scaledTo)
 {
-    if (bytes.isEmpty() || size.isEmpty())
+    if (bytes.isEmpty())
         return {};
     QByteArray data(bytes);
     QBuffer buffer(&data);
     const QByteArray format = imageFormatOf(bytes);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(format.isEmpty());
-    // A hostile image must not take the memory: posters are small.
+    // The size the header declares, read before any decoding: a decoder
+    // holds memory for the whole declared picture (a progressive JPEG six
+    // bytes a pixel) whatever size it is asked to scale to, and a small file
+    // may declare a huge one.
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+        || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
+        return {};
+    // A second guard on what comes out, should a header understate it.
     reader.setAllocationLimit(64);
     // Readers that can decode at a smaller size (JPEG) do; the others decode
     // and then scale smoothly.
-    reader.setScaledSize(size);
-    QImage image = reader.read();
+    if (!scaledTo.isEmpty())
+        reader.setScaledSize(scaledTo);
+    return reader.read();
+}
+
+QImage decodeScaledImage(const QByteArray& bytes, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    QImage image = readPicture(bytes, size);
     if (image.isNull())
         return {};
     if (image.size() != size)
@@ -47,14 +66,35 @@ QImage decodeScaledImage(const QByteArray& bytes, QSize size)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-Poster downloadPoster(const std::string& url, QSize size)
+namespace {
+
+void decodeLater(PictureBox* box, std::function<QByteArray()> fetch)
 {
-    return runWhileRepainting<Poster>([url, size] {
+    const unsigned request = box->beginRequest();
+    const QSize size = box->size();
+    box->setPicture({});
+    QPointer<PictureBox> target(box);
+    startWorker([target, request, size, fetch = std::move(fetch)] {
         Poster poster;
-        poster.bytes = QByteArray::fromStdString(downloadBytes(url));
+        poster.bytes = fetch();
         poster.image = decodeScaledImage(poster.bytes, size);
-        return poster;
+        postToUi([target, request, poster = std::move(poster)]() mutable {
+            if (target && target->isLatestRequest(request))
+                target->setPoster(std::move(poster));
+        });
     });
+}
+
+} // namespace
+
+void showPosterLater(PictureBox* box, const std::string& url)
+{
+    decodeLater(box, [url] { return QByteArray::fromStdString(downloadBytes(url)); });
+}
+
+void showPictureLater(PictureBox* box, const QByteArray& bytes)
+{
+    decodeLater(box, [bytes] { return bytes; });
 }
 
 } // namespace pelizo

@@ -15,6 +15,17 @@ namespace pelizo {
 // ask each whether it knows the bytes.
 QByteArray imageFormatOf(const QByteArray& bytes);
 
+// The largest picture read at all: far above any poster, far below what a
+// decoder could be made to hold. A header that declares more is refused
+// before decoding starts.
+constexpr int kMaxPictureSide = 8192;
+constexpr qint64 kMaxPicturePixels = 4096 * 2048;
+
+// The picture in `bytes`, decoded at `scaledTo` when the format can (an empty
+// size: as it is); a null image when the bytes hold no picture or declare one
+// beyond the bounds above.
+QImage readPicture(const QByteArray& bytes, QSize scaledTo = {});
+
 // The picture in `bytes` stretched to exactly `size`, in a format the screen
 // takes without converting; a null image when the bytes hold no picture (or
 // one too large to be a poster).
@@ -25,8 +36,13 @@ struct Poster {
     QImage image; // scaled as asked
 };
 
-// For the user-interface thread: downloads and decodes the poster on a
-// worker while the windows keep repainting, and returns it.
-Poster downloadPoster(const std::string& url, QSize size);
+class PictureBox;
+
+// For the user-interface thread: empties `box`, then downloads (from `url`)
+// or takes `bytes`, and decodes the poster at the box's size on a worker.
+// The poster shows when it is ready, unless the box is gone or a later
+// request for it came first; a picture that fails leaves the box empty.
+void showPosterLater(PictureBox* box, const std::string& url);
+void showPictureLater(PictureBox* box, const QByteArray& bytes);
 
 } // namespace pelizo

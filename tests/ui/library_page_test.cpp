@@ -1,6 +1,7 @@
 // The library page driven for real, offscreen, against the demo site on loopback:
 // the grid, its posters, paging, filters and the busy guard.
 #include "demo/catalogue.h"
+#include "demo/hostile_pictures.h"
 #include "demo/png_image.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,6 +61,7 @@ private slots:
     void busyGuardRefusesEveryCommand();
     void picturesOfEveryFormat_data();
     void picturesOfEveryFormat();
+    void hostilePostersTakeNoMemory();
 };
 
 void LibraryPageTest::startupShowsTheFirstGrid()
@@ -348,6 +351,16 @@ void LibraryPageTest::picturesOfEveryFormat_data()
         << QByteArray("\x89PNG\r\n\x1a\n", 8) + encoded("JPEG").mid(8) << QByteArray("png") << false;
     QTest::newRow("text") << QByteArray("<html>not a picture</html>") << QByteArray() << false;
     QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+    const auto hostile = [](demo::HostilePicture kind) {
+        return QByteArray::fromStdString(demo::hostilePicture(kind));
+    };
+    QTest::newRow("progressive jpeg declaring 12000 x 12000")
+        << hostile(demo::HostilePicture::ProgressiveJpeg) << QByteArray("jpeg") << false;
+    QTest::newRow("png declaring 30000 x 30000")
+        << hostile(demo::HostilePicture::HugePng) << QByteArray("png") << false;
+    QTest::newRow("png with broken data") << hostile(demo::HostilePicture::CorruptPng) << QByteArray("png") << false;
+    QTest::newRow("png declaring 8193 x 1, wider than any poster")
+        << QByteArray::fromStdString(demo::oversizedPng(8193, 1)) << QByteArray("png") << false;
 }
 
 void LibraryPageTest::picturesOfEveryFormat()
@@ -364,6 +377,42 @@ void LibraryPageTest::picturesOfEveryFormat()
     PictureBox box;
     box.setImageBytes(bytes.toStdString());
     QCOMPARE(!box.picture().isNull(), readable);
+}
+
+namespace {
+
+// A field of /proc/self/status, in KiB.
+qint64 statusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A hostile poster costs the decoder next to nothing: the peak of the
+// process's resident memory, reset before each picture, stays within a few
+// MiB of where it stood (an unbounded decoder would take hundreds).
+void LibraryPageTest::hostilePostersTakeNoMemory()
+{
+    for (const auto kind : {demo::HostilePicture::ProgressiveJpeg, demo::HostilePicture::HugePng,
+                            demo::HostilePicture::TruncatedJpeg, demo::HostilePicture::CorruptPng}) {
+        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(kind));
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+            QSKIP("this kernel cannot reset the peak of resident memory");
+        clearRefs.close();
+        const qint64 before = statusKiB("VmRSS");
+        (void)decodeScaledImage(bytes, QSize(150, 210));
+        const qint64 peak = statusKiB("VmHWM");
+        QVERIFY2(before > 0 && peak - before < 32 * 1024,
+                 qPrintable(QStringLiteral("picture %1 took %2 KiB").arg(int(kind)).arg(peak - before)));
+    }
 }
 
 int main(int argc, char** argv)

@@ -104,6 +104,7 @@ void MainWindowTest::search()
     // A preview of the selected hit's poster.
     auto* poster = control<PictureBox>(&w, "图片框2");
     list->setCurrentItem(list->topLevelItem(1));
+    GuiFixture::settle(); // fetched and decoded on a worker
     QVERIFY(poster->hasPicture());
 
     edit->setText(QStringLiteral("   ")); // not empty untrimmed: searches for nothing
@@ -164,8 +165,8 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(film.name));
-    QVERIFY(control<PictureBox>(&w, "图片框_详情")->hasPicture());
     GuiFixture::settle();
+    QVERIFY(control<PictureBox>(&w, "图片框_详情")->hasPicture());
 
     const auto label = typeFilterItems(1)[static_cast<size_t>(film.typeIndex)].label;
     QString cast;
