@@ -3,14 +3,20 @@
 namespace pelizo {
 namespace {
 
-thread_local const std::atomic<bool>* tWatched = nullptr;
+thread_local const CancelScope* tInnermost = nullptr;
 
 } // namespace
 
-CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(tWatched) { tWatched = flag; }
+CancelScope::CancelScope(const std::atomic<bool>* flag) : flag_(flag), outer_(tInnermost) { tInnermost = this; }
 
-CancelScope::~CancelScope() { tWatched = previous_; }
+CancelScope::~CancelScope() { tInnermost = outer_; }
 
-bool cancellationRequested() { return tWatched && tWatched->load(std::memory_order_relaxed); }
+bool cancellationRequested()
+{
+    for (const CancelScope* scope = tInnermost; scope; scope = scope->outer_)
+        if (scope->flag_ && scope->flag_->load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
 
 } // namespace pelizo

@@ -8,7 +8,9 @@
 
 namespace pelizo {
 
-// While it lives, the current thread watches `flag`.
+// While it lives, the current thread watches `flag`, besides the flags of
+// the scopes around it: a worker stopped with the program or by its own
+// cancel button.
 class CancelScope {
 public:
     explicit CancelScope(const std::atomic<bool>* flag);
@@ -17,10 +19,12 @@ public:
     CancelScope& operator=(const CancelScope&) = delete;
 
 private:
-    const std::atomic<bool>* previous_;
+    friend bool cancellationRequested();
+    const std::atomic<bool>* flag_;
+    const CancelScope* outer_;
 };
 
-// Whether the flag the current thread watches has been raised.
+// Whether a flag the current thread watches has been raised.
 bool cancellationRequested();
 
 } // namespace pelizo

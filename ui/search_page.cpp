@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "net/download.h"
 #include "scrape/search_scraper.h"
+#include "text/cancellation.h"
 #include "text/text.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
@@ -30,6 +31,12 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
     keepRecords_ = placed<QCheckBox>(page, "选择框1", {318, 17, 80, 20});
     keepRecords_->setText(QStringLiteral("保留记录"));
     transparentLabel(page, "透明标签3", {20, 50, 200, 16}, QStringLiteral("仅显示前5条搜索结果"));
+    // While a search runs: a word that it does, and a way to stop waiting.
+    searchStatus_ = transparentLabel(page, "搜索状态", {222, 50, 92, 16}, QStringLiteral("正在搜索…"));
+    searchStatus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cancelButton_ = pushButton(page, "取消搜索", {318, 46, 59, 22}, QStringLiteral("取消"));
+    searchStatus_->hide();
+    cancelButton_->hide();
 
     // The two address columns are 0 wide: the rows carry them unseen.
     searchList_ = reportList(page, "超级列表框_搜索", {20, 72, 357, 207},
@@ -42,6 +49,7 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
 
     const auto searchOwnBox = [this] { runSearch(searchEdit_->text()); };
     connect(searchButton_, &QPushButton::clicked, this, searchOwnBox);
+    connect(cancelButton_, &QPushButton::clicked, this, &SearchPage::cancelSearch);
     connect(searchEdit_, &QLineEdit::returnPressed, this, searchOwnBox);
     connect(searchList_, &QTreeWidget::itemSelectionChanged, this, &SearchPage::onSearchSelection);
     connect(searchList_, &QTreeWidget::itemDoubleClicked, this, &SearchPage::openCurrentHit);
@@ -62,22 +70,39 @@ void SearchPage::runSearch(const QString& text)
     const std::string keyword = trimBlanks(fromQt(text));
     setSearching(true);
     // The fetch runs on a worker, so that the window takes keys and closes
-    // while a slow host answers; the hits come back on the UI thread.
+    // while a slow host answers; the hits come back on the UI thread, unless
+    // the search was cancelled meanwhile.
+    const unsigned search = ++searchNumber_;
+    searchCancel_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<SearchPage> self(this);
-    startWorker([self, hosts = hosts_, keyword] {
+    startWorker([self, search, cancel = searchCancel_, hosts = hosts_, keyword] {
         std::vector<SearchResult> found;
-        searchTitles(hosts, keyword, found);
-        postToUi([self, found = std::move(found)] {
-            if (self)
+        {
+            const CancelScope scope(cancel.get());
+            searchTitles(hosts, keyword, found);
+        }
+        postToUi([self, search, found = std::move(found)] {
+            if (self && search == self->searchNumber_)
                 self->showResults(found);
         });
     });
+}
+
+void SearchPage::cancelSearch()
+{
+    if (!searching_)
+        return;
+    *searchCancel_ = true;
+    ++searchNumber_; // whatever the worker brings back is dropped
+    setSearching(false);
 }
 
 void SearchPage::setSearching(bool searching)
 {
     searching_ = searching;
     searchButton_->setEnabled(!searching);
+    searchStatus_->setVisible(searching);
+    cancelButton_->setVisible(searching);
     emit searchRunning(searching);
 }
 
@@ -108,7 +133,7 @@ void SearchPage::onSearchSelection()
     if (!row)
         return;
     const std::string url = fromQt(row->text(3));
-    searchPoster_->setPoster(downloadPoster(url, searchPoster_->size()));
+    showPosterLater(searchPoster_, url);
 }
 
 } // namespace pelizo

@@ -6,9 +6,12 @@
 #include "scrape/search_scraper.h"
 
 #include <QWidget>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -27,6 +30,9 @@ public:
     // second search is not started.
     void runSearch(const QString& text);
     bool searching() const { return searching_; }
+    // Stops waiting for the search that runs: its hits, if any come, are
+    // dropped, and no message is shown.
+    void cancelSearch();
     // Opens the selected hit, as a double-click on it does.
     void openCurrentHit();
 
@@ -47,7 +53,11 @@ private:
     QCheckBox* keepRecords_ = nullptr;
     QTreeWidget* searchList_ = nullptr;
     PictureBox* searchPoster_ = nullptr;
+    QLabel* searchStatus_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     bool searching_ = false;
+    unsigned searchNumber_ = 0;
+    std::shared_ptr<std::atomic<bool>> searchCancel_;
 };
 
 } // namespace pelizo

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace pelizo {
@@ -43,12 +44,12 @@ bool onUiThread();
 void installMessagePump();
 
 // Runs `work` on a worker thread and waits for its result in a local event
-// loop: to the caller a blocking call, while the windows keep repainting.
-// User input waits until the call is over. When the application quits in
-// the meantime, the work is asked to stop, and its (partial) result comes
-// back at once.
+// loop: to the caller a blocking call, while the windows keep repainting and
+// taking input, the window manager's close request included (the caller
+// keeps its window from starting other work meanwhile). When the application
+// quits in the meantime, the work is asked to stop and nothing comes back.
 template <typename Result>
-Result runWhileRepainting(const std::function<Result()>& work)
+std::optional<Result> runWhileWaiting(const std::function<Result()>& work)
 {
     Result result{};
     std::atomic<bool> done{false};
@@ -61,10 +62,13 @@ Result runWhileRepainting(const std::function<Result()>& work)
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!done)
+        loop.exec();
+    const bool quitting = !done;
+    if (quitting)
         cancel = true; // the loop ended without the result: the application is quitting
     worker.join();
+    if (quitting)
+        return std::nullopt;
     return result;
 }
 
