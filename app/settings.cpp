@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "app/data_folder.h"
+
 #include <cstdlib>
 
 namespace pelizo {
@@ -22,6 +24,7 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     s.link2Url = value("PELIZO_LINK2_URL", "http://lanzou.localhost:" + port + "/pelizo");
     s.timings = value("PELIZO_TIMINGS", "") == "1";
     s.engineFlags = value("QTWEBENGINE_CHROMIUM_FLAGS", "");
+    s.dataFolder = dataFolderFrom(lookup, accountHomeFolder());
     return s;
 }
 

@@ -23,6 +23,7 @@ struct Settings {
     std::string link2Url;    // PELIZO_LINK2_URL, target of the second download link
     bool timings = false;    // PELIZO_TIMINGS=1: milestones printed to stderr
     std::string engineFlags; // QTWEBENGINE_CHROMIUM_FLAGS, switches the user gives the browser engine
+    std::string dataFolder;  // where the browser's profile goes (XDG_DATA_HOME, HOME; see data_folder.h)
 
     CatalogueHosts catalogueHosts() const { return {filmHost, seriesHost, searchHost}; }
 };

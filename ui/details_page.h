@@ -24,7 +24,8 @@ class PictureBox;
 class DetailsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DetailsPage(QWidget* parent = nullptr);
+    // The player it opens keeps its browser profile below `dataFolder`.
+    explicit DetailsPage(std::string dataFolder, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     // The tile's poster again from its bytes, sharp at this page's size.
@@ -53,6 +54,7 @@ private:
     QPlainTextEdit* infoEdit_ = nullptr;
     QComboBox* sourceCombo_ = nullptr;
     QTreeWidget* episodeList_ = nullptr;
+    const std::string dataFolder_;
 };
 
 } // namespace pelizo

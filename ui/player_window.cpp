@@ -1,6 +1,7 @@
 #include "ui/player_window.h"
 
 #include "app/app_state.h"
+#include "app/data_folder.h"
 #include "app/timings.h"
 #include "browser/binding/binding.h"
 #include "ui/button_art.h"
@@ -11,10 +12,10 @@
 #include "ui/window_handles.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -29,8 +30,8 @@ int gLoadTimeLimitMs = 20000;
 
 void PlayerWindow::setLoadTimeLimit(int milliseconds) { gLoadTimeLimitMs = milliseconds; }
 
-PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title)
-    : mainWindow_(mainWindow), episodes_(episodes), title_(title)
+PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title, std::string dataFolder)
+    : mainWindow_(mainWindow), episodes_(episodes), title_(title), dataFolder_(std::move(dataFolder))
 {
     setObjectName("PlayerWindow");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,9 +77,11 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
 
     browser::BrowserSettings settings;
     // The profile lives with the user's application data: the run directory
-    // is often read-only.
-    settings.profileFolder = fromQt(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                    + QStringLiteral("/User Data"));
+    // is often read-only. A folder that cannot be made this user's own leaves
+    // the engine a profile in memory.
+    if (ensurePrivateFolder(dataFolder_))
+        settings.profileFolder = fromQt(QFile::decodeName(QByteArray::fromStdString(dataFolder_))
+                                        + QStringLiteral("/User Data"));
     settings.locale = kLocale;
     settings.field5 = 1;
     settings.acceptLanguages = "zh-CN,zh";
@@ -257,14 +260,14 @@ void PlayerWindow::showHint(const QString& text, const QString& detail)
     hint_->setGeometry(place);
 }
 
-PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title)
+PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title, const std::string& dataFolder)
 {
     QTreeWidgetItem* row = episodes ? episodes->currentItem() : nullptr;
     if (!row || row->text(1).isEmpty())
         return nullptr;
     markEpisodeChosen();
     appState().currentEpisodeAddress = fromQt(row->text(1));
-    auto* player = new PlayerWindow(mainWindow, episodes, title);
+    auto* player = new PlayerWindow(mainWindow, episodes, title, dataFolder);
     player->show();
     player->showControls();
     player->setPlayerCaption(episodes->indexOfTopLevelItem(row));

@@ -27,8 +27,9 @@ public:
     static constexpr const char* kLocale = "zh-CN";
 
     // The creation routine: lines, MainWindow hidden, the browser made on
-    // line 1. `episodes` and `title` are the details tab's list and label.
-    PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title);
+    // line 1. `episodes` and `title` are the details tab's list and label;
+    // the browser's profile goes below `dataFolder`.
+    PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title, std::string dataFolder);
     ~PlayerWindow() override; // MainWindow is shown again
 
     // The caption: the title, " - ", and column 0 of that row.
@@ -68,6 +69,7 @@ private:
     QPointer<QWidget> mainWindow_;
     QPointer<QTreeWidget> episodes_;
     QPointer<QLabel> title_;
+    std::string dataFolder_;
     QLabel* hint_ = nullptr;
     QComboBox* lines_ = nullptr;
     QPushButton* changeLine_ = nullptr;
@@ -84,6 +86,6 @@ private:
 
 // The episode double-click of the details tab: opens a player on the
 // selected row, unless the row has no address.
-PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title);
+PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title, const std::string& dataFolder);
 
 } // namespace pelizo

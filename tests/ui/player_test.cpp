@@ -13,6 +13,7 @@
 #include "ui/player_window.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +66,8 @@ void PlayerTest::playsTheEpisodeThroughLineOne()
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), expected, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
     QVERIFY(videoPlays(view));
+    // The profile went below the data folder, made for this user alone.
+    QVERIFY(QFileInfo(QString::fromStdString(open.fixture.settings.dataFolder) + QStringLiteral("/User Data")).isDir());
     // The engine started with the switches the handler added, in Chinese.
     QCOMPARE(evaluate(view, "navigator.language").toString(), QStringLiteral("zh-CN"));
     QCOMPARE(evaluate(view, "'ontouchstart' in window").toBool(), true);
