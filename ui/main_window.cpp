@@ -73,7 +73,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(1, 48, 743, 825);
     library_ = new LibraryPage(settings_.catalogueHosts());
-    details_ = new DetailsPage;
+    details_ = new DetailsPage(settings_.dataFolder);
     search_ = new SearchPage(settings_.catalogueHosts());
     settingsPage_ = new SettingsPage(settings_);
     functions_ = new FunctionsPage;
@@ -201,11 +201,26 @@ bool MainWindow::runCreatedHandler()
         std::string version;
         std::vector<std::string> interfaces;
     };
-    Config config = runWhileRepainting<Config>([configUrl] {
+    // The window answers while the configuration comes: it shows that it
+    // waits, its controls start nothing yet, and closing it ends the program.
+    std::vector<QWidget*> held;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isEnabled()) {
+            child->setEnabled(false);
+            held.push_back(child);
+        }
+    setCursor(Qt::BusyCursor);
+    std::optional<Config> fetched = runWhileWaiting<Config>([configUrl] {
         Config c;
         fetchRemoteConfig(configUrl, c.version, c.interfaces);
         return c;
     });
+    unsetCursor();
+    for (QWidget* child : held)
+        child->setEnabled(true);
+    if (!fetched || closing_)
+        return false; // closed while it waited
+    Config& config = *fetched;
     state.latestVersion = std::move(config.version);
     state.InterfaceList = std::move(config.interfaces);
     reportTiming("configuration fetched");
@@ -265,6 +280,7 @@ void MainWindow::onPageChanged(int index)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    closing_ = true;
     QWidget::closeEvent(event);
     endProgram(0);
 }
@@ -309,20 +325,23 @@ void MainWindow::runVersionCheck()
     QPointer<MainWindow> self(this);
     startWorker([self, latest, configUrl, downloadUrl] {
         if (versionDiffers(latest)) {
-            postToUi([self] {
+            // The update window comes at once, with the version already
+            // known, and the main window goes only once it shows; the
+            // window's own two fetches fill in its notes afterwards.
+            postToUi([self, latest, downloadUrl] {
                 if (!self)
                     return;
                 self->settingsPage_->showUpdateAvailable();
-                self->hide();
-            });
-            // The update window's own two fetches, off the user-interface thread.
-            const UpdateInfo info = fetchUpdateInfo(configUrl);
-            postToUi([self, info, downloadUrl] {
-                if (!self)
-                    return;
-                auto* window = new UpdateWindow(info.notes, info.number, downloadUrl);
+                auto* window = new UpdateWindow(latest, downloadUrl);
                 window->setAttribute(Qt::WA_DeleteOnClose);
                 window->show();
+                self->updateWindow_ = window;
+                self->hide();
+            });
+            const UpdateInfo info = fetchUpdateInfo(configUrl);
+            postToUi([self, info] {
+                if (self && self->updateWindow_)
+                    self->updateWindow_->setFetched(info.notes, info.number);
             });
             return;
         }

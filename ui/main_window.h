@@ -8,6 +8,7 @@
 #include "app/settings.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -24,6 +25,7 @@ class PictureBox;
 class PictureButton;
 class SearchPage;
 class SettingsPage;
+class UpdateWindow;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -55,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool closing_ = false;                // the user closed the window: the program is ending
+    QPointer<UpdateWindow> updateWindow_; // shown when the version check found a newer version
     void buildTitleStrip();
     void selectBigButton(int which);
     void onBigButton(int which);

@@ -9,7 +9,10 @@
 #include "net/http_access.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
+#include "ui/platform.h"
+#include "ui/poster_image.h"
 #include "ui/search_page.h"
+#include "ui/update_window.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
@@ -90,6 +94,9 @@ private slots:
     void brokenDetails_data();
     void brokenDetails();
     void closingStopsWorkInFlight();
+    void cancellingASearchThatWaits();
+    void updateWindowWhoseNotesFail();
+    void closingWhileTheConfigurationComes();
 };
 
 void FaultTest::brokenListing_data()
@@ -137,6 +144,9 @@ void FaultTest::brokenPosters_data()
     QTest::newRow("garbage") << Fault::Garbage << 0;
     QTest::newRow("huge") << Fault::Huge << 0; // a picture declaring 40000 x 40000 pixels
     QTest::newRow("slow") << Fault::Slow << 35;
+    // Pictures that declare 12000 x 12000 or 30000 x 30000 pixels, or are cut
+    // or broken: refused, and the grid stands.
+    QTest::newRow("hostile") << Fault::Hostile << 0;
 }
 
 void FaultTest::brokenPosters()
@@ -204,10 +214,39 @@ void FaultTest::brokenDetails()
     QVERIFY(s.fixture.messages.empty());
 }
 
-// The window goes while its listing, a details page, a search and the
-// version check all wait on servers that never answer: stopping the workers joins them
-// all long before those servers would let go, and nothing they were doing
-// reaches the windows afterwards.
+// A configuration host that answers once, for start-up, and after that
+// holds every request until it stops.
+struct OnceThenSilentConfig {
+    explicit OnceThenSilentConfig(const std::string& realUrl)
+        : server([this, realUrl](const HttpRequest&) {
+              HttpResponse response;
+              if (requests++ == 0)
+                  response.body = HttpAccess(realUrl);
+              else
+                  server.pause(kSilentMs);
+              return response;
+          })
+    {
+    }
+    static constexpr int kSilentMs = 60000;
+    std::atomic<int> requests{0};
+    LoopbackServer server;
+};
+
+UpdateWindow* shownUpdateWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* update = qobject_cast<UpdateWindow*>(top); update && update->isVisible())
+            return update;
+    return nullptr;
+}
+
+// The window goes while its listing, a details page, a search, a search
+// preview's poster and the update window's fetches all wait on servers that
+// never answer: stopping the workers joins them all long before those
+// servers would let go, and nothing they were doing reaches the windows
+// afterwards. Meanwhile the window takes keys, and the update window stands
+// with what is known before its notes come.
 void FaultTest::closingStopsWorkInFlight()
 {
     constexpr int kSilentMs = 60000;
@@ -220,40 +259,40 @@ void FaultTest::closingStopsWorkInFlight()
     demo::DemoOptions options;
     options.latestVersion = "5.0"; // the version check goes on to fetch the notes
     GuiFixture fixture(options);
-    // The configuration answers once, for start-up; after that, never.
-    const std::string configUrl = fixture.settings.configUrl;
-    std::atomic<int> configRequests{0};
-    LoopbackServer config([&](const HttpRequest&) {
-        HttpResponse response;
-        if (configRequests++ == 0)
-            response.body = HttpAccess(configUrl);
-        else
-            config.pause(kSilentMs);
-        return response;
-    });
-    QVERIFY(config.start());
+    OnceThenSilentConfig config(fixture.settings.configUrl);
+    QVERIFY(config.server.start());
     Settings settings = fixture.settings;
-    settings.configUrl = config.baseUrl() + "/rz1.txt";
+    settings.configUrl = config.server.baseUrl() + "/rz1.txt";
     settings.seriesHost = "tv.localhost:" + std::to_string(silent->port());
     settings.searchHost = "127.0.0.1:" + std::to_string(silent->port());
+    const std::string silentPoster = "http://127.0.0.1:" + std::to_string(silent->port()) + "/poster.jpg";
 
     QElapsedTimer stopping;
     {
         MainWindow window(settings);
         window.show();
-        QVERIFY(window.runCreatedHandler());
-        appState().currentDetailUrl = "http://" + settings.seriesHost + "/tv/1.html";
-        window.detailsPage()->load();
+        // The search first, while no modal window stands in front.
         window.tabs()->setCurrentIndex(2);
         auto* keyword = window.findChild<QLineEdit*>(QStringLiteral("编辑框_搜索"));
         keyword->setText(QStringLiteral("长安"));
         QTest::keyClick(keyword, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(configRequests >= 2 && silent->requests().size() >= 3, 10000);
-        QVERIFY(appState().listLoading);
         QVERIFY(window.searchPage()->searching());
-        // The window takes keys while the search waits.
+        QTRY_VERIFY_WITH_TIMEOUT(!silent->requests().empty(), 10000);
         QTest::keyClick(keyword, Qt::Key_A);
         QCOMPARE(keyword->text(), QStringLiteral("长安a"));
+        showPosterLater(window.findChild<PictureBox*>(QStringLiteral("图片框2")), silentPoster);
+
+        QVERIFY(window.runCreatedHandler());
+        appState().currentDetailUrl = "http://" + settings.seriesHost + "/tv/1.html";
+        window.detailsPage()->load();
+        QTRY_VERIFY_WITH_TIMEOUT(config.requests >= 2 && silent->requests().size() >= 4, 10000);
+        QVERIFY(appState().listLoading);
+        QVERIFY(window.searchPage()->searching());
+        QTRY_VERIFY(shownUpdateWindow());
+        UpdateWindow* update = shownUpdateWindow();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(update->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), QStringLiteral("5.0"));
+        QCOMPARE(update->findChild<QLabel*>(QStringLiteral("透明标签3"))->text(), QStringLiteral("正在获取更新内容…"));
         stopping.start();
     }
     stopWorkers();
@@ -261,9 +300,113 @@ void FaultTest::closingStopsWorkInFlight()
     QVERIFY2(stopping.elapsed() < 15000, "the workers waited for their servers");
     QCoreApplication::processEvents();
     QVERIFY(fixture.exitCodes.empty());
+    delete shownUpdateWindow();
     appState().listLoading = false;
     silent->stop();
-    config.stop();
+    config.server.stop();
+}
+
+// A search that waits on a silent host shows that it runs, and 取消 ends
+// the wait at once: nothing it brings back later lands, and a new search
+// can start.
+void FaultTest::cancellingASearchThatWaits()
+{
+    demo::DemoOptions options;
+    options.searchFault = Fault::Silent;
+    GuiFixture fixture(options);
+    MainWindow window(fixture.settings);
+    window.show();
+    window.tabs()->setCurrentIndex(2);
+    auto* keyword = control<QLineEdit>(&window, "编辑框_搜索");
+    auto* search = control<QPushButton>(&window, "按钮_搜索");
+    auto* cancel = control<QPushButton>(&window, "取消搜索");
+    auto* status = control<QLabel>(&window, "搜索状态");
+    QVERIFY(!cancel->isVisible() && !status->isVisible());
+    keyword->setText(QStringLiteral("长安"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    QVERIFY(window.searchPage()->searching());
+    QVERIFY(!search->isEnabled());
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("正在搜索…"));
+    QTest::mouseClick(search, Qt::LeftButton); // greyed: no second search
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.site->server().requests().size(), size_t(1), 10000);
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!window.searchPage()->searching());
+    QVERIFY(search->isEnabled());
+    QVERIFY(!cancel->isVisible() && !status->isVisible());
+    GuiFixture::settle(); // the cancelled worker ends without waiting for the host
+    QVERIFY(fixture.messages.empty());
+    QCOMPARE(control<QTreeWidget>(&window, "超级列表框_搜索")->topLevelItemCount(), 0);
+}
+
+// The update window's fetches fail: it says so, and still offers 下载新版.
+void FaultTest::updateWindowWhoseNotesFail()
+{
+    demo::DemoOptions options;
+    options.latestVersion = "5.0";
+    GuiFixture fixture(options);
+    OnceThenSilentConfig config(fixture.settings.configUrl);
+    QVERIFY(config.server.start());
+    Settings settings = fixture.settings;
+    settings.configUrl = config.server.baseUrl() + "/rz1.txt";
+    MainWindow window(settings);
+    window.show();
+    QVERIFY(window.runCreatedHandler());
+    QTRY_VERIFY_WITH_TIMEOUT(config.requests >= 2, 10000);
+    QTRY_VERIFY(shownUpdateWindow());
+    config.server.stop(); // the held fetch ends without an answer, and so does the next
+    QLabel* notes = shownUpdateWindow()->findChild<QLabel*>(QStringLiteral("透明标签3"));
+    QTRY_COMPARE_WITH_TIMEOUT(notes->text(), QStringLiteral("更新内容获取失败，仍可下载新版。"), 20000);
+    QTest::mouseClick(shownUpdateWindow()->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QCOMPARE(fixture.openedUrls.size(), size_t(1));
+    QCOMPARE(fixture.exitCodes, std::vector<int>{0});
+    delete shownUpdateWindow();
+}
+
+// Closing the window while the configuration has not come ends start-up at
+// once: no message, the program told to end, the fetch stopped.
+void FaultTest::closingWhileTheConfigurationComes()
+{
+    GuiFixture fixture;
+    platformHooks().exitApplication = [&fixture](int code) {
+        fixture.exitCodes.push_back(code);
+        QCoreApplication::exit(code);
+    };
+    LoopbackServer silent([&silent](const HttpRequest&) {
+        silent.pause(60000);
+        return HttpResponse{};
+    });
+    QVERIFY(silent.start());
+    Settings settings = fixture.settings;
+    settings.configUrl = silent.baseUrl() + "/rz1.txt";
+    MainWindow window(settings);
+    window.show();
+    QLineEdit* quickSearch = window.findChild<QLineEdit*>(QStringLiteral("编辑框2"));
+    bool keysIgnored = false;
+    QTimer closer;
+    QElapsedTimer waited;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (silent.requests().empty())
+            return;
+        closer.stop();
+        // The window repaints and answers, but starts nothing while it waits.
+        QTest::keyClick(quickSearch, Qt::Key_A);
+        keysIgnored = !quickSearch->isEnabled();
+        waited.start();
+        window.close();
+    });
+    closer.start(20);
+    QVERIFY(!window.runCreatedHandler());
+    QVERIFY2(waited.isValid() && waited.elapsed() < 15000, "the fetch was not stopped");
+    QVERIFY(keysIgnored);
+    QVERIFY(fixture.messages.empty());
+    QCOMPARE(fixture.exitCodes, std::vector<int>{0});
+    silent.stop();
+    // The application's own loop clears the quit that the close asked for,
+    // so that later event loops of this process run again.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 int main(int argc, char** argv)
