@@ -10,16 +10,18 @@ namespace {
 PlatformHooks defaultHooks()
 {
     PlatformHooks hooks;
-    hooks.showMessage = [](const MessageRecord& m) {
-        QMessageBox box(m.icon, m.title, m.text, QMessageBox::Ok, m.owner);
-        box.exec();
-    };
+    hooks.showMessage = [](const MessageRecord& m) { makeMessageBox(m)->exec(); };
     hooks.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     hooks.exitApplication = [](int code) { QCoreApplication::exit(code); };
     return hooks;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRecord& m)
+{
+    return std::make_unique<QMessageBox>(m.icon, m.title, m.text, QMessageBox::Ok, m.owner);
+}
 
 PlatformHooks& platformHooks()
 {

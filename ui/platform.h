@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -23,6 +24,9 @@ struct PlatformHooks {
     std::function<void(const QString& url)> openUrl;
     std::function<void(int code)> exitApplication;
 };
+
+// The box the default hook shows for `message`, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRecord& message);
 
 // The hooks in force; the defaults show a QMessageBox, open the desktop's
 // browser and leave the event loop.

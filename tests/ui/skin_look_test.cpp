@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTreeWidget>
 #include <set>
 
@@ -54,6 +55,7 @@ private slots:
     void defaultSkinDressesEveryWindow();
     void refusedSkinChangesNothing();
     void menuSwitchesSkins();
+    void messageBoxesFitTheirText();
 };
 
 void SkinLookTest::defaultSkinDressesEveryWindow()
@@ -132,6 +134,41 @@ void SkinLookTest::menuSwitchesSkins()
     QCOMPARE(highlights.size(), size_t(10));
     items[0]->trigger();
     QVERIFY(near(stripColour(window), QColor(0x1678c8)));
+}
+
+// Every message the program shows, under every skin: the box is wide
+// enough for its whole text.
+void SkinLookTest::messageBoxesFitTheirText()
+{
+    GuiFixture fixture;
+    const QString messages[] = {
+        QStringLiteral("获取接口失败！请联系作者更新。"),
+        QStringLiteral("请稍待片刻，列表还没加载完呢~ "),
+        QStringLiteral("请输入 1-17 之间的数字！"),
+        QStringLiteral("未搜索到任何内容~"),
+        QStringLiteral("请输入要搜索的内容~"),
+        QStringLiteral("亲，这是最后一集~"),
+        QStringLiteral("亲，这是第一集~"),
+    };
+    for (int which = 0; which < skin::skinCount(); ++which) {
+        QCOMPARE(attach(skinBytes(which)), 1u);
+        for (const QString& text : messages) {
+            const auto box = makeMessageBox({nullptr, text, QStringLiteral("温馨提示："), QMessageBox::Information});
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            const int room = label->contentsRect().width();
+            const int needed = label->fontMetrics().horizontalAdvance(text);
+            // One line that fits, or (on a narrow screen) wrapped lines that all show.
+            const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                                : room >= needed;
+            QVERIFY2(
+                fits,
+                qPrintable(
+                    QStringLiteral("skin %1: \"%2\" needs %3 px, has %4").arg(which).arg(text).arg(needed).arg(room)));
+        }
+    }
 }
 
 QTEST_MAIN(SkinLookTest)
