@@ -11,12 +11,23 @@ namespace pelizo {
 
 bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason)
 {
-    return parseFilmInfo(HttpAccess(detailUrl), detail, reason);
+    std::string status;
+    const std::string page = fetchPage(detailUrl, status);
+    if (parseFilmInfo(page, detail, reason))
+        return true;
+    if (reason.empty())
+        reason = whyEmpty(page, status);
+    return false;
 }
 
 int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason)
 {
-    return parseFilmSources(HttpAccess(detailUrl), sources, reason);
+    std::string status;
+    const std::string page = fetchPage(detailUrl, status);
+    const int n = parseFilmSources(page, sources, reason);
+    if (n == 0 && reason.empty())
+        reason = fetchFailure(page, status);
+    return n;
 }
 
 bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason)

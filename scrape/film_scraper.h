@@ -34,6 +34,8 @@ int parseFilmSources(const std::string& page, std::vector<FilmSource>& sources);
 
 // The same; `reason` is emptied, or set to hostilePageReason() when the page
 // was refused as hostile (all fields empty and false, or no sources, then).
+// The fetching forms also say why else nothing came: the client's status text
+// when the page did not come whole, or (info only) unrecognisedPageReason().
 bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::string& reason);
 int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason);
 bool parseFilmInfo(const std::string& page, FilmDetail& detail, std::string& reason);

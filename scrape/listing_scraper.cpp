@@ -36,7 +36,12 @@ std::string listingPageAddress(const CatalogueHosts& hosts, int category, const 
 int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
                      const std::string& yearCode, int page, std::vector<ListingItem>& items, std::string& reason)
 {
-    return parseListingPage(HttpAccess(listingPageAddress(hosts, category, typeCode, yearCode, page)), items, reason);
+    std::string status;
+    const std::string text = fetchPage(listingPageAddress(hosts, category, typeCode, yearCode, page), status);
+    const int pages = parseListingPage(text, items, reason);
+    if (items.empty() && reason.empty())
+        reason = whyEmpty(text, status);
+    return pages;
 }
 
 int parseListingPage(const std::string& page, std::vector<ListingItem>& items, std::string& reason)

@@ -22,7 +22,9 @@ std::string listingPageAddress(const CatalogueHosts& hosts, int category, const 
 // Fetches one listing page and replaces `items` with its entries. Returns the
 // number of listing pages, or 0 when the page yielded no entry. The forms
 // with `reason` empty it, or set it to hostilePageReason() when the page was
-// refused as hostile (no entries then).
+// refused as hostile (no entries then). When no entry came otherwise, the
+// fetching form sets it to the client's status text (the page did not come
+// whole) or to unrecognisedPageReason().
 int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
                      const std::string& yearCode, int page, std::vector<ListingItem>& items);
 int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,

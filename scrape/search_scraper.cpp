@@ -16,7 +16,11 @@ std::string searchAddress(const CatalogueHosts& hosts, const std::string& keywor
 void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
                   std::string& reason)
 {
-    parseSearchPage(HttpAccess(searchAddress(hosts, keyword)), results, reason);
+    std::string status;
+    const std::string page = fetchPage(searchAddress(hosts, keyword), status);
+    parseSearchPage(page, results, reason);
+    if (results.empty() && reason.empty())
+        reason = fetchFailure(page, status); // a page without hits found nothing
 }
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)

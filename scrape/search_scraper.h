@@ -22,6 +22,8 @@ std::string searchAddress(const CatalogueHosts& hosts, const std::string& keywor
 // Replaces `results` with the hits the site lists before its first
 // advertisement. The forms with `reason` empty it, or set it to
 // hostilePageReason() when the page was refused as hostile (no hits then).
+// The fetching form sets it to the client's status text when the page did not
+// come whole; a page that came with no hits found nothing, and says nothing.
 void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results);
 void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
                   std::string& reason);

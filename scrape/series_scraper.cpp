@@ -74,12 +74,23 @@ std::string keepNonAscii(const std::string& text)
 
 bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason)
 {
-    return parseSeriesInfo(HttpAccess(detailUrl), detail, reason);
+    std::string status;
+    const std::string page = fetchPage(detailUrl, status);
+    if (parseSeriesInfo(page, detail, reason))
+        return true;
+    if (reason.empty())
+        reason = whyEmpty(page, status);
+    return false;
 }
 
 int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason)
 {
-    return parseSeriesSources(HttpAccess(detailUrl), sources, reason);
+    std::string status;
+    const std::string page = fetchPage(detailUrl, status);
+    const int n = parseSeriesSources(page, sources, reason);
+    if (n == 0 && reason.empty())
+        reason = fetchFailure(page, status);
+    return n;
 }
 
 bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason)

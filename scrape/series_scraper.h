@@ -32,6 +32,8 @@ int parseSeriesSources(const std::string& page, std::vector<SeriesSource>& sourc
 
 // The same; `reason` is emptied, or set to hostilePageReason() when the page
 // was refused as hostile (all fields empty and false, or no sources, then).
+// The fetching forms also say why else nothing came: the client's status text
+// when the page did not come whole, or (info only) unrecognisedPageReason().
 bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::string& reason);
 int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason);
 bool parseSeriesInfo(const std::string& page, SeriesDetail& detail, std::string& reason);

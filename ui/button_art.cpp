@@ -88,6 +88,32 @@ QPixmap titleStripPicture(int width, int height)
     return pixmap;
 }
 
+QPixmap placeholderPoster(QSize size, const QColor& card, const QColor& mark)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(card);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A strip of film: a frame with sprocket holes down both sides.
+    const qreal w = size.width() * 0.44;
+    const qreal h = w * 0.8;
+    const QRectF frame((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+    QColor ink = mark;
+    ink.setAlpha(150);
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame, 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const qreal hole = w / 10;
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = frame.top() + h * (0.14 + 0.22 * i);
+        p.drawRect(QRectF(frame.left() + hole * 0.6, y, hole, hole));
+        p.drawRect(QRectF(frame.right() - hole * 1.6, y, hole, hole));
+    }
+    return pixmap;
+}
+
 QPixmap applicationIcon(int size)
 {
     QPixmap pixmap(size, size);

@@ -1,7 +1,9 @@
 // The pictures of the title strip's buttons, drawn at start-up.
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 namespace pelizo {
@@ -17,6 +19,10 @@ QPixmap stripButtonPicture(StripGlyph glyph, PictureState state);
 
 // The strip's background.
 QPixmap titleStripPicture(int width, int height);
+
+// A poster not (yet) there: a soft grey card with a film frame, drawn from
+// the palette's mid tones so that it sits in every skin.
+QPixmap placeholderPoster(QSize size, const QColor& card, const QColor& mark);
 
 // The application's icon.
 QPixmap applicationIcon(int size);

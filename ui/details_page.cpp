@@ -3,6 +3,9 @@
 #include "app/app_state.h"
 #include "net/download.h"
 #include "scrape/detail_texts.h"
+#include "scrape/scrape_reason.h"
+#include "text/gbk_literal.h"
+#include "text/text.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
@@ -41,6 +44,17 @@ void setInformationText(QPlainTextEdit* edit, const std::string& text)
     edit->setPlainText(toQt(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
+const char* const kLoadingText = u8"加载中…"_gbk.data();
+
+// What the information box says when the detail page gave nothing: why, in
+// the client's words when the page did not come.
+std::string detailsFailureText(const std::string& reason)
+{
+    if (reason == unrecognisedPageReason() || reason == hostilePageReason())
+        return reason;
+    return concat({u8"详情加载失败："_gbk, reason});
+}
+
 } // namespace
 
 DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(parent), dataFolder_(std::move(dataFolder))
@@ -69,6 +83,9 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     transparentLabel(page, "透明标签2", {648, 16, 90, 16}, QStringLiteral("双击集数播放"));
 
     episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
+    // The label column takes the whole row, so that "暂无播放地址" shows
+    // whole; the address column stays unseen.
+    episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
@@ -94,7 +111,11 @@ void DetailsPage::focusEpisodes() { episodeList_->setFocus(); }
 
 void DetailsPage::load()
 {
+    // Nothing of the title shown before stays while this one loads.
     sourceCombo_->clear();
+    episodeList_->clear();
+    scoreLabel_->clear();
+    setInformationText(infoEdit_, kLoadingText);
     const std::string url = appState().currentDetailUrl;
     // A later opening wins: results of an earlier worker are dropped.
     const unsigned generation = ++appState().detailsGeneration;
@@ -108,25 +129,26 @@ void DetailsPage::load()
 
 template <typename Detail, typename Source>
 void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
-                                   bool (*scrapeInfo)(const std::string&, Detail&),
+                                   bool (*scrapeInfo)(const std::string&, Detail&, std::string&),
                                    std::string (*informationText)(const Detail&),
                                    std::string (*scoreLine)(const Detail&),
-                                   int (*scrapeSources)(const std::string&, std::vector<Source>&),
+                                   int (*scrapeSources)(const std::string&, std::vector<Source>&, std::string&),
                                    std::vector<Source> AppState::*sourceList)
 {
     QPointer<DetailsPage> self(this);
     const auto current = [self, generation] { return self && generation == appState().detailsGeneration; };
     startWorker([=] {
         Detail detail;
-        scrapeInfo(url, detail);
-        postToUi([=, info = informationText(detail), score = scoreLine(detail)] {
+        std::string reason;
+        const bool found = scrapeInfo(url, detail, reason);
+        postToUi([=, info = found ? informationText(detail) : detailsFailureText(reason), score = scoreLine(detail)] {
             if (!current())
                 return;
             setInformationText(self->infoEdit_, info);
             self->scoreLabel_->setText(toQt(score));
         });
         std::vector<Source> sources;
-        scrapeSources(url, sources);
+        scrapeSources(url, sources, reason);
         postToUi([=, sources = std::move(sources)]() mutable {
             if (!current())
                 return;

@@ -41,9 +41,10 @@ public:
 
 private:
     template <typename Detail, typename Source>
-    void runDetailsWorker(const std::string& url, unsigned generation, bool (*scrapeInfo)(const std::string&, Detail&),
+    void runDetailsWorker(const std::string& url, unsigned generation,
+                          bool (*scrapeInfo)(const std::string&, Detail&, std::string&),
                           std::string (*informationText)(const Detail&), std::string (*scoreLine)(const Detail&),
-                          int (*scrapeSources)(const std::string&, std::vector<Source>&),
+                          int (*scrapeSources)(const std::string&, std::vector<Source>&, std::string&),
                           std::vector<Source> AppState::*sourceList);
     void onSourceChosen();
     void onEpisodeDoubleClicked();

@@ -5,6 +5,8 @@
 #include "app/timings.h"
 #include "net/download_many.h"
 #include "scrape/listing_scraper.h"
+#include "scrape/scrape_reason.h"
+#include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
@@ -49,6 +51,17 @@ int leadingNumber(const QString& text)
     return digits == 0 ? 0 : text.left(digits).toInt();
 }
 
+// What the grid says when a page came back without a title: the client's
+// error, a page whose markers moved, or a page refused as hostile.
+QString listingFailureText(const std::string& reason)
+{
+    if (reason == unrecognisedPageReason())
+        return QStringLiteral("页面结构已变化，暂时无法解析");
+    if (reason == hostilePageReason())
+        return toQt(reason);
+    return QStringLiteral("列表加载失败：") + toQt(reason);
+}
+
 } // namespace
 
 LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent), hosts_(std::move(hosts))
@@ -73,6 +86,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     auto* tile = placed<PictureBox>(page, "图片框1", {6, 40, 100, 130});
     tile->setFrameStyle(QFrame::Box);
     tile->setCursor(Qt::PointingHandCursor);
+    tile->setPlaceholder(placeholderPoster(tile->size(), QColor(128, 128, 128, 40), QColor(128, 128, 128)));
     QLabel* label = transparentLabel(page, "透明标签1", {7, 173, 100, 26}, QString());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     tiles_.push_back(tile);
@@ -93,6 +107,22 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     fillCombo(typeCombo_, typeFilterItems(2));
     fillCombo(yearCombo_, yearFilterItems(2));
     applyButton_ = pushButton(page, "按钮_确定", {888, 280, 50, 24}, QStringLiteral("确定"));
+
+    // Over the grid while a page loads, or when it came back without a title:
+    // what happens, and 重试 after a failure.
+    gridStatus_ = placed<QFrame>(page, "列表状态", {193, 377, 360, 96});
+    gridStatus_->setFrameStyle(QFrame::StyledPanel);
+    gridStatus_->setAutoFillBackground(true);
+    gridStatusText_ = transparentLabel(gridStatus_, "列表状态文字", {10, 10, 340, 44}, QString());
+    gridStatusText_->setAlignment(Qt::AlignCenter);
+    gridStatusText_->setWordWrap(true);
+    gridStatusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    retryButton_ = pushButton(gridStatus_, "重试", {145, 60, 70, 26}, QStringLiteral("重试"));
+    gridStatus_->hide();
+    connect(retryButton_, &QPushButton::clicked, this, [this] {
+        if (!refuseWhileLoading())
+            loadListingPage();
+    });
 
     connect(seriesButton_, &QPushButton::clicked, this, &LibraryPage::onSeriesCategory);
     connect(filmButton_, &QPushButton::clicked, this, &LibraryPage::onFilmCategory);
@@ -176,10 +206,19 @@ void LibraryPage::layOutTiles()
     }
 }
 
+void LibraryPage::showGridStatus(const QString& text, bool retry)
+{
+    gridStatusText_->setText(text);
+    retryButton_->setVisible(retry);
+    gridStatus_->show();
+    gridStatus_->raise();
+}
+
 void LibraryPage::loadListingPage()
 {
     AppState& state = appState();
     state.listLoading = true;
+    showGridStatus(QStringLiteral("正在加载列表…"), false);
     state.listingItems.clear();
     if (filmRadio_->isChecked())
         state.listingCategory = 1;
@@ -201,16 +240,14 @@ void LibraryPage::loadListingPage()
     startWorker([self, generations, generation, current, hosts, category, type, year, page, tileSize] {
         const auto superseded = [generations, generation] { return generations->load() != generation; };
         std::vector<ListingItem> items;
-        const int count = fetchListingPage(hosts, category, type, year, page, items);
-        std::vector<std::string> detailUrls;
+        std::string reason;
+        const int count = fetchListingPage(hosts, category, type, year, page, items, reason);
         std::vector<std::string> posterUrls;
-        for (const ListingItem& item : items) {
-            detailUrls.push_back(item.detailUrl);
+        for (const ListingItem& item : items)
             posterUrls.push_back(item.posterUrl);
-        }
-        postToUi([current, self, page, count, detailUrls = std::move(detailUrls)]() mutable {
+        postToUi([current, self, page, count, items, reason]() mutable {
             if (current())
-                self->showListingHeader(page, count, std::move(detailUrls));
+                self->showListingHeader(page, count, items, reason);
         });
         // Several posters at a time; each is decoded and scaled off the
         // user-interface thread, two at a time, while the next ones arrive.
@@ -242,7 +279,8 @@ void LibraryPage::loadListingPage()
     });
 }
 
-void LibraryPage::showListingHeader(int page, int count, std::vector<std::string> detailUrls)
+void LibraryPage::showListingHeader(int page, int count, const std::vector<ListingItem>& items,
+                                    const std::string& reason)
 {
     appState().pageCount = count;
     if (!firstGridReported_)
@@ -250,8 +288,27 @@ void LibraryPage::showListingHeader(int page, int count, std::vector<std::string
     pageLabel_->setText(QString::number(page) + QLatin1Char('/') + QString::number(count));
     previousButton_->setEnabled(page != 1);
     nextButton_->setEnabled(page < count);
-    shownDetailUrls_ = std::move(detailUrls);
+    shownDetailUrls_.clear();
+    for (const ListingItem& item : items)
+        shownDetailUrls_.push_back(item.detailUrl);
     tileFilled_.assign(shownDetailUrls_.size(), false);
+    if (items.empty()) {
+        showGridStatus(listingFailureText(reason), true);
+        return;
+    }
+    gridStatus_->hide();
+    // The titles show at once, each over a placeholder until its poster comes.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int k = static_cast<int>(i) + 1;
+        if (PictureBox* tile = tilePicture(k)) {
+            tile->setPicture({});
+            tile->setVisible(true);
+        }
+        if (QLabel* label = tileLabel(k + 35)) {
+            label->setText(toQt(items[i].title));
+            label->setVisible(true);
+        }
+    }
 }
 
 // Posters arrive in any order; a tile shows its own as soon as it is there.

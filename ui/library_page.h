@@ -5,6 +5,7 @@
 
 #include "scrape/catalogue_hosts.h"
 #include "scrape/listing_filters.h"
+#include "scrape/listing_scraper.h"
 
 #include <QWidget>
 #include <atomic>
@@ -14,6 +15,7 @@
 
 class QByteArray;
 class QComboBox;
+class QFrame;
 class QImage;
 class QLabel;
 class QLineEdit;
@@ -59,7 +61,8 @@ private:
     void onPreviousPage();
     void onNextPage();
     void onJump();
-    void showListingHeader(int page, int count, std::vector<std::string> detailUrls);
+    void showListingHeader(int page, int count, const std::vector<ListingItem>& items, const std::string& reason);
+    void showGridStatus(const QString& text, bool retry);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
@@ -79,6 +82,9 @@ private:
     QComboBox* yearCombo_ = nullptr;
     QComboBox* typeCombo_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QFrame* gridStatus_ = nullptr;
+    QLabel* gridStatusText_ = nullptr;
+    QPushButton* retryButton_ = nullptr;
     std::vector<PictureBox*> tiles_;
     std::vector<QLabel*> tileLabels_;
     bool firstGridReported_ = false;

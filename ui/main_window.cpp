@@ -288,6 +288,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::onQuickSearch(const QString& text)
 {
     tabs_->setCurrentIndex(2); // before the empty check: an empty box still shows the search page
+    search_->setKeyword(text); // the user sees, and may refine, what was searched
     search_->runSearch(text);
 }
 

@@ -40,6 +40,7 @@ PictureBox* PictureBox::copy() const
     box->setStyleSheet(styleSheet());
     box->setCursor(cursor());
     box->setToolTip(toolTip());
+    box->setPlaceholder(placeholder_);
     return box;
 }
 
@@ -55,9 +56,19 @@ void PictureBox::resizeEvent(QResizeEvent* event)
     showScaled();
 }
 
+void PictureBox::setPlaceholder(const QPixmap& placeholder)
+{
+    placeholder_ = placeholder;
+    showScaled();
+}
+
 void PictureBox::showScaled()
 {
-    if (picture_.isNull())
+    if (picture_.isNull() && !placeholder_.isNull())
+        setPixmap(placeholder_.size() == size()
+                      ? placeholder_
+                      : placeholder_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else if (picture_.isNull())
         clear();
     else if (picture_.size() == size())
         setPixmap(picture_); // scaled already, off this thread

@@ -30,6 +30,10 @@ public:
     QByteArray sourceBytes() const { return source_; }
     QPixmap picture() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
+    // What the box shows while it has no picture (a poster that is still on
+    // its way, or failed); the box has no picture all the same.
+    void setPlaceholder(const QPixmap& placeholder);
+    bool showsPlaceholder() const { return picture_.isNull() && !placeholder_.isNull(); }
 
     // Numbers the requests for a picture that arrives later, so that only the
     // latest lands.
@@ -53,6 +57,7 @@ protected:
 private:
     void showScaled();
     QPixmap picture_;
+    QPixmap placeholder_;
     QByteArray source_;
     unsigned request_ = 0;
 };

@@ -77,16 +77,19 @@ void SearchPage::runSearch(const QString& text)
     QPointer<SearchPage> self(this);
     startWorker([self, search, cancel = searchCancel_, hosts = hosts_, keyword] {
         std::vector<SearchResult> found;
+        std::string reason;
         {
             const CancelScope scope(cancel.get());
-            searchTitles(hosts, keyword, found);
+            searchTitles(hosts, keyword, found, reason);
         }
-        postToUi([self, search, found = std::move(found)] {
+        postToUi([self, search, found = std::move(found), reason] {
             if (self && search == self->searchNumber_)
-                self->showResults(found);
+                self->showResults(found, reason);
         });
     });
 }
+
+void SearchPage::setKeyword(const QString& text) { searchEdit_->setText(text); }
 
 void SearchPage::cancelSearch()
 {
@@ -106,7 +109,7 @@ void SearchPage::setSearching(bool searching)
     emit searchRunning(searching);
 }
 
-void SearchPage::showResults(const std::vector<SearchResult>& results)
+void SearchPage::showResults(const std::vector<SearchResult>& results, const std::string& reason)
 {
     setSearching(false);
     for (const auto& r : results) {
@@ -116,9 +119,13 @@ void SearchPage::showResults(const std::vector<SearchResult>& results)
         row->setText(2, toQt(r.detailUrl));
         row->setText(3, toQt(r.posterUrl));
     }
-    if (results.empty())
+    // Nothing found, or nothing fetched: the second says why.
+    if (results.empty() && reason.empty())
         showMessage(window(), QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："),
                     QMessageBox::Information);
+    else if (results.empty())
+        showMessage(window(), QStringLiteral("搜索失败：") + toQt(reason), QStringLiteral("温馨提示："),
+                    QMessageBox::Warning);
 }
 
 void SearchPage::openCurrentHit()

@@ -33,6 +33,8 @@ public:
     // Stops waiting for the search that runs: its hits, if any come, are
     // dropped, and no message is shown.
     void cancelSearch();
+    // Puts `text` in the page's keyword box (the library's quick search).
+    void setKeyword(const QString& text);
     // Opens the selected hit, as a double-click on it does.
     void openCurrentHit();
 
@@ -45,7 +47,7 @@ signals:
 private:
     void onSearchSelection();
     void setSearching(bool searching);
-    void showResults(const std::vector<SearchResult>& results);
+    void showResults(const std::vector<SearchResult>& results, const std::string& reason);
 
     const CatalogueHosts hosts_;
     QLineEdit* searchEdit_ = nullptr;

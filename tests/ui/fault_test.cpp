@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@ using namespace pelizo;
 using pelizo::demo::Fault;
 using pelizo::testing::control;
 using pelizo::testing::GuiFixture;
+using pelizo::testing::systemText;
 using pelizo::testing::visibleTiles;
 
 Q_DECLARE_METATYPE(pelizo::demo::Fault)
@@ -208,6 +210,11 @@ void FaultTest::brokenDetails()
             QCOMPARE(sources->count(), 0);
             QCOMPARE(episodes->topLevelItemCount(), 1);
             QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("暂无播放地址"));
+            const QString why = systemText(control<QPlainTextEdit>(&w, "编辑框_简介"));
+            QVERIFY2(why.startsWith(QStringLiteral("详情加载失败：")) || why == QStringLiteral("页面结构无法识别"),
+                     qPrintable(why));
+            QVERIFY(episodes->columnWidth(0)
+                    >= episodes->fontMetrics().horizontalAdvance(QStringLiteral("暂无播放地址")) + 8);
         }
         w.tabs()->setCurrentIndex(0);
     }

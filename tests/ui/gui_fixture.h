@@ -22,6 +22,9 @@
 
 namespace pelizo::testing {
 
+// The text a box holds as the system composed it (code page 936), as Qt text.
+inline QString systemText(const QWidget* box) { return toQt(box->property("systemText").toByteArray().toStdString()); }
+
 struct GuiFixture {
     explicit GuiFixture(demo::DemoOptions options = {}) : site(std::make_unique<demo::DemoSite>(std::move(options)))
     {

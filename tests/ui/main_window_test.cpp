@@ -27,8 +27,6 @@ using namespace pelizo::testing;
 
 namespace {
 
-QString systemText(QWidget* edit) { return toQt(edit->property("systemText").toByteArray().toStdString()); }
-
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -347,7 +345,8 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
     for (int i = 0; i < 5; ++i)
         new QTreeWidgetItem(episodes, {QStringLiteral("第%1集").arg(100 + i)});
     QCOMPARE(episodes->visualItemRect(episodes->topLevelItem(episodes->topLevelItemCount() - 1)).height(), 20);
-    QCOMPARE(episodes->columnWidth(0), 65);
+    QCOMPARE(episodes->columnWidth(0), episodes->viewport()->width()); // at least 65
+    QVERIFY(episodes->columnWidth(0) >= 65);
     QCOMPARE(episodes->columnWidth(1), 0);
     QVERIFY(episodes->isHeaderHidden());
     // The list shows its border and scroll bar whole.

@@ -1,0 +1,187 @@
+// What the windows show while pages load, and when they fail: the loading
+// grid, titles before their posters, a failed listing with 重试, a details
+// page that never mixes two titles, a search whose page did not come.
+#include "app/app_state.h"
+#include "demo/catalogue.h"
+#include "demo/loopback_server.h"
+#include "net/http_access.h"
+#include "started_window.h"
+#include "ui/picture_box.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <atomic>
+
+using namespace pelizo;
+using namespace pelizo::testing;
+using pelizo::demo::Fault;
+
+namespace {
+
+QFrame* gridStatus(MainWindow& w) { return w.findChild<QFrame*>(QStringLiteral("列表状态")); }
+QString gridStatusText(MainWindow& w) { return text(&w, "列表状态文字"); }
+
+// The address of a port that refuses connections.
+std::string refusingHost()
+{
+    LoopbackServer closed([](const HttpRequest&) { return HttpResponse{}; });
+    closed.start();
+    const std::string host = "127.0.0.1:" + std::to_string(closed.port());
+    closed.stop();
+    return host;
+}
+
+} // namespace
+
+class PageStatesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void loadingGridThenTitlesBeforePosters();
+    void failedListingSaysWhyAndRetries();
+    void unreachableListingGivesTheClientsError();
+    void detailsOfOneTitleOnly();
+    void failedSearchSaysWhy();
+};
+
+void PageStatesTest::loadingGridThenTitlesBeforePosters()
+{
+    demo::DemoOptions options;
+    options.listingFault = Fault::Slow;
+    options.faultShape.slowMs = 600;
+    options.posterDelayMs = demo::scrambledPosterDelay(400);
+    GuiFixture fixture(options);
+    MainWindow w(fixture.settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    QVERIFY(gridStatus(w)->isVisible());
+    QCOMPARE(gridStatusText(w), QStringLiteral("正在加载列表…"));
+    QVERIFY(!control<QPushButton>(&w, "重试")->isVisible());
+
+    // The listing is read: every title shows, over a placeholder until its
+    // poster comes.
+    QTRY_VERIFY_WITH_TIMEOUT(!gridStatus(w)->isVisible(), 10000);
+    int waiting = 0;
+    for (int k = 1; k <= 35; ++k) {
+        QVERIFY(w.libraryPage()->tileLabel(k + 35)->isVisible());
+        QCOMPARE(w.libraryPage()->tileLabel(k + 35)->text(), toQt(demo::series()[size_t(k - 1)].name));
+        waiting += w.libraryPage()->tilePicture(k)->showsPlaceholder() ? 1 : 0;
+    }
+    QVERIFY(waiting > 0);
+    GuiFixture::settle();
+    for (int k = 1; k <= 35; ++k)
+        QVERIFY(w.libraryPage()->tilePicture(k)->hasPicture());
+}
+
+void PageStatesTest::failedListingSaysWhyAndRetries()
+{
+    GuiFixture fixture;
+    // The first listing comes back as a page without the list's markers; the
+    // next ones as the site serves them.
+    std::atomic<int> listings{0};
+    const std::string seriesHost = fixture.settings.seriesHost;
+    LoopbackServer flaky([&](const HttpRequest& request) {
+        HttpResponse response;
+        response.body = listings++ == 0 ? "<html><body>maintenance</body></html>"
+                                        : HttpAccess("http://" + seriesHost + request.path);
+        return response;
+    });
+    QVERIFY(flaky.start());
+    Settings settings = fixture.settings;
+    settings.seriesHost = "tv.localhost:" + std::to_string(flaky.port());
+    MainWindow w(settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    GuiFixture::settle();
+    // The described results stay: "1/0", no tile, no entry.
+    QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/0"));
+    QCOMPARE(visibleTiles(w), 0);
+    QVERIFY(appState().listingItems.empty());
+    QVERIFY(gridStatus(w)->isVisible());
+    QCOMPARE(gridStatusText(w), QStringLiteral("页面结构已变化，暂时无法解析"));
+    QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+
+    QTest::mouseClick(control<QPushButton>(&w, "重试"), Qt::LeftButton);
+    GuiFixture::settle();
+    QVERIFY(!gridStatus(w)->isVisible());
+    QCOMPARE(visibleTiles(w), 35);
+    QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/3"));
+    QVERIFY(fixture.messages.empty());
+    flaky.stop();
+}
+
+void PageStatesTest::unreachableListingGivesTheClientsError()
+{
+    GuiFixture fixture;
+    Settings settings = fixture.settings;
+    settings.seriesHost = refusingHost();
+    MainWindow w(settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    GuiFixture::settle();
+    QVERIFY(gridStatus(w)->isVisible());
+    QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：711 发送请求失败!"));
+    QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+}
+
+// A slow first title, then a second: the page is cleared at once, shows that
+// it loads, and only the second title's details land.
+void PageStatesTest::detailsOfOneTitleOnly()
+{
+    demo::DemoOptions options;
+    options.detailFault = Fault::Slow;
+    options.faultShape.slowMs = 800;
+    StartedWindow s(options);
+    MainWindow& w = s.window;
+    auto* info = control<QPlainTextEdit>(&w, "编辑框_简介");
+    auto* episodes = control<QTreeWidget>(&w, "超级列表框_剧集");
+    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
+    QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
+    QVERIFY(text(&w, "透明标签_评分").isEmpty());
+    QCOMPARE(episodes->topLevelItemCount(), 0);
+    w.tabs()->setCurrentIndex(0);
+    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton);
+    QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
+
+    const demo::Title& second = demo::series()[1];
+    QTRY_VERIFY_WITH_TIMEOUT(info->toPlainText() != QStringLiteral("加载中…"), 10000);
+    QVERIFY2(info->toPlainText().contains(toQt(second.synopsis)), qPrintable(info->toPlainText()));
+    GuiFixture::settle();
+    QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(second.name));
+    QVERIFY(info->toPlainText().contains(toQt(second.synopsis)));
+    QCOMPARE(episodes->topLevelItemCount(), second.episodes);
+}
+
+void PageStatesTest::failedSearchSaysWhy()
+{
+    GuiFixture fixture;
+    Settings settings = fixture.settings;
+    settings.searchHost = refusingHost();
+    MainWindow w(settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    GuiFixture::settle();
+    // The quick search shows its keyword on the search page.
+    auto* box = control<QLineEdit>(&w, "编辑框2");
+    box->setText(QStringLiteral("长安"));
+    click(&w, "按钮1");
+    QVERIFY(searchEnds(w));
+    QCOMPARE(control<QLineEdit>(&w, "编辑框_搜索")->text(), QStringLiteral("长安"));
+    QCOMPARE(fixture.lastMessage(), QStringLiteral("搜索失败：711 发送请求失败!"));
+    QCOMPARE(fixture.messages.back().icon, QMessageBox::Warning);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    PageStatesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "page_states_test.moc"
