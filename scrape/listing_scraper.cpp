@@ -39,8 +39,11 @@ int fetchListingPage(const CatalogueHosts& hosts, int category, const std::strin
     std::string status;
     const std::string text = fetchPage(listingPageAddress(hosts, category, typeCode, yearCode, page), status);
     const int pages = parseListingPage(text, items, reason);
-    if (items.empty() && reason.empty())
-        reason = whyEmpty(text, status);
+    if (items.empty() && reason.empty()) {
+        reason = fetchFailure(text, status);
+        if (reason.empty())
+            reason = findText(text, u8"<!-- 列表 -->"_gbk) != -1 ? nothingListedReason() : unrecognisedPageReason();
+    }
     return pages;
 }
 

@@ -24,7 +24,8 @@ std::string listingPageAddress(const CatalogueHosts& hosts, int category, const 
 // with `reason` empty it, or set it to hostilePageReason() when the page was
 // refused as hostile (no entries then). When no entry came otherwise, the
 // fetching form sets it to the client's status text (the page did not come
-// whole) or to unrecognisedPageReason().
+// whole), to nothingListedReason() (the list is there, and empty) or to
+// unrecognisedPageReason().
 int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,
                      const std::string& yearCode, int page, std::vector<ListingItem>& items);
 int fetchListingPage(const CatalogueHosts& hosts, int category, const std::string& typeCode,

@@ -14,6 +14,8 @@ const char* hostilePageReason() { return u8"页面内容异常，超出了解析
 
 const char* unrecognisedPageReason() { return u8"页面结构无法识别"_gbk.data(); }
 
+const char* nothingListedReason() { return u8"这一页没有列出任何影片"_gbk.data(); }
+
 std::string fetchPage(const std::string& address, std::string& status)
 {
     status.clear();

@@ -14,6 +14,10 @@ const char* hostilePageReason();
 // The page arrived, but the markers the scraper looks for were not in it.
 const char* unrecognisedPageReason();
 
+// The page was read whole and as known, and lists nothing (a page number or
+// a filter past what the catalogue holds).
+const char* nothingListedReason();
+
 // The page at `address` as the scrapers read it; `status` receives the
 // client's status text (a numbered error such as "712 ...", or the status
 // line's text such as "404 Not Found").

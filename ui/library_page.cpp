@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace pelizo {
 namespace {
@@ -57,6 +58,8 @@ QString listingFailureText(const std::string& reason)
 {
     if (reason == unrecognisedPageReason())
         return QStringLiteral("页面结构已变化，暂时无法解析");
+    if (reason == nothingListedReason())
+        return toQt(reason);
     if (reason == hostilePageReason())
         return toQt(reason);
     return QStringLiteral("列表加载失败：") + toQt(reason);
@@ -93,7 +96,23 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     tileLabels_.push_back(label);
     connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
 
-    auto* categoryGroup = placed<QGroupBox>(page, "分组框1", {707, 51, 176, 32});
+    // The filters sit in a panel that 筛选 in the header row opens: at the
+    // window's width there is no room for them beside the grid.
+    filterButton_ = pushButton(page, "筛选", {180, 8, 56, 24}, QStringLiteral("筛选"));
+    filterButton_->setCheckable(true);
+    filterPanel_ = placed<QFrame>(page, "筛选面板", {180, 34, 300, 116});
+    filterPanel_->setFrameStyle(QFrame::StyledPanel);
+    filterPanel_->setAutoFillBackground(true);
+    filterPanel_->hide();
+    connect(filterButton_, &QPushButton::toggled, this, [this](bool open) {
+        filterPanel_->setVisible(open);
+        if (open) {
+            filterPanel_->raise();
+            typeCombo_->setFocus();
+        }
+    });
+    QWidget* panel = filterPanel_;
+    auto* categoryGroup = placed<QGroupBox>(panel, "分组框1", {8, 6, 176, 32});
     auto* typeCaption = new QLabel(QStringLiteral("类型："), categoryGroup);
     typeCaption->setGeometry(6, 10, 46, 20);
     seriesRadio_ = placed<QRadioButton>(categoryGroup, "单选框_电视剧", {54, 10, 56, 20});
@@ -102,11 +121,13 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     filmRadio_->setText(QStringLiteral("电影"));
     seriesRadio_->setChecked(true);
 
-    yearCombo_ = placed<QComboBox>(page, "组合框_年代", {792, 56, 68, 20});
-    typeCombo_ = placed<QComboBox>(page, "组合框_类型", {914, 88, 68, 20});
+    transparentLabel(panel, "筛选年代", {8, 48, 40, 22}, QStringLiteral("年代："));
+    yearCombo_ = placed<QComboBox>(panel, "组合框_年代", {48, 48, 92, 22});
+    transparentLabel(panel, "筛选题材", {150, 48, 40, 22}, QStringLiteral("题材："));
+    typeCombo_ = placed<QComboBox>(panel, "组合框_类型", {190, 48, 100, 22});
     fillCombo(typeCombo_, typeFilterItems(2));
     fillCombo(yearCombo_, yearFilterItems(2));
-    applyButton_ = pushButton(page, "按钮_确定", {888, 280, 50, 24}, QStringLiteral("确定"));
+    applyButton_ = pushButton(panel, "按钮_确定", {232, 84, 58, 24}, QStringLiteral("确定"));
 
     // Over the grid while a page loads, or when it came back without a title:
     // what happens, and 重试 after a failure.
@@ -127,6 +148,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     connect(seriesButton_, &QPushButton::clicked, this, &LibraryPage::onSeriesCategory);
     connect(filmButton_, &QPushButton::clicked, this, &LibraryPage::onFilmCategory);
     connect(applyButton_, &QPushButton::clicked, this, &LibraryPage::onApplyFilter);
+    connect(applyButton_, &QPushButton::clicked, filterButton_, [this] { filterButton_->setChecked(false); });
     connect(previousButton_, &QPushButton::clicked, this, &LibraryPage::onPreviousPage);
     connect(nextButton_, &QPushButton::clicked, this, &LibraryPage::onNextPage);
     connect(jumpButton_, &QPushButton::clicked, this, &LibraryPage::onJump);
@@ -135,6 +157,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
             [this] { emit quickSearchRequested(quickSearchEdit_->text()); });
     jumpEdit_->installEventFilter(this);
     quickSearchEdit_->installEventFilter(this);
+    markCategory(2); // series first
 }
 
 LibraryPage::~LibraryPage()
@@ -206,6 +229,20 @@ void LibraryPage::layOutTiles()
     }
 }
 
+// The button of the category shown stands out; the other looks like any
+// button (the skins' rules read the "current" property).
+void LibraryPage::markCategory(int category)
+{
+    for (QPushButton* button : {seriesButton_, filmButton_}) {
+        const bool current = (button == seriesButton_) == (category == 2);
+        if (button->property("current").isValid() && button->property("current").toBool() == current)
+            continue;
+        button->setProperty("current", current);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+
 void LibraryPage::showGridStatus(const QString& text, bool retry)
 {
     gridStatusText_->setText(text);
@@ -225,6 +262,7 @@ void LibraryPage::loadListingPage()
     if (seriesRadio_->isChecked())
         state.listingCategory = 2;
     const int category = state.listingCategory;
+    markCategory(category);
     const std::string type = state.typeCode;
     const std::string year = state.yearCode;
     const int page = state.currentPage;
@@ -293,7 +331,8 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
         shownDetailUrls_.push_back(item.detailUrl);
     tileFilled_.assign(shownDetailUrls_.size(), false);
     if (items.empty()) {
-        showGridStatus(listingFailureText(reason), true);
+        // Retrying helps a failure, not a page that lists nothing.
+        showGridStatus(listingFailureText(reason), reason != nothingListedReason());
         return;
     }
     gridStatus_->hide();

@@ -63,6 +63,7 @@ private:
     void onJump();
     void showListingHeader(int page, int count, const std::vector<ListingItem>& items, const std::string& reason);
     void showGridStatus(const QString& text, bool retry);
+    void markCategory(int category);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
@@ -82,6 +83,8 @@ private:
     QComboBox* yearCombo_ = nullptr;
     QComboBox* typeCombo_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QPushButton* filterButton_ = nullptr;
+    QFrame* filterPanel_ = nullptr;
     QFrame* gridStatus_ = nullptr;
     QLabel* gridStatusText_ = nullptr;
     QPushButton* retryButton_ = nullptr;

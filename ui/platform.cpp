@@ -11,7 +11,7 @@ PlatformHooks defaultHooks()
 {
     PlatformHooks hooks;
     hooks.showMessage = [](const MessageRecord& m) { makeMessageBox(m)->exec(); };
-    hooks.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    hooks.openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     hooks.exitApplication = [](int code) { QCoreApplication::exit(code); };
     return hooks;
 }
@@ -36,7 +36,7 @@ void showMessage(QWidget* owner, const QString& text, const QString& title, QMes
     platformHooks().showMessage({owner, text, title, icon});
 }
 
-void openInBrowser(const QString& url) { platformHooks().openUrl(url); }
+bool openInBrowser(const QString& url) { return platformHooks().openUrl(url); }
 
 void endProgram(int code) { platformHooks().exitApplication(code); }
 

@@ -21,7 +21,7 @@ struct MessageRecord {
 
 struct PlatformHooks {
     std::function<void(const MessageRecord&)> showMessage;
-    std::function<void(const QString& url)> openUrl;
+    std::function<bool(const QString& url)> openUrl; // true when a browser took the address
     std::function<void(int code)> exitApplication;
 };
 
@@ -36,7 +36,8 @@ void restoreDefaultPlatformHooks();
 // A modal message box, or whatever the hooks make of it.
 void showMessage(QWidget* owner, const QString& text, const QString& title,
                  QMessageBox::Icon icon = QMessageBox::NoIcon);
-void openInBrowser(const QString& url);
+// True when the desktop's browser took the address.
+bool openInBrowser(const QString& url);
 // Ends the program: the exit routine runs as main() returns.
 void endProgram(int code = 0);
 

@@ -1,13 +1,17 @@
 #include "ui/update_window.h"
 
+#include "app/version_check.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/platform.h"
 #include "ui/qt_text.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pelizo {
@@ -23,20 +27,41 @@ UpdateWindow::UpdateWindow(const std::string& number, std::string downloadUrl) :
     setObjectName("UpdateWindow");
     setWindowTitle(QStringLiteral("骚年，软件有新版啦"));
     setWindowIcon(QIcon(applicationIcon(64)));
-    setGeometry(50, 50, 194, 199);
+    // Room for the notes without breaking their lines, and for the download
+    // address should no browser open.
+    setGeometry(50, 50, 380, 300);
     setWindowModality(Qt::ApplicationModal);
 
-    transparentLabel(this, "透明标签2", {48, 0, 80, 20}, QStringLiteral("最新版本："));
-    numberLabel_ = transparentLabel(this, "透明标签1", {118, 2, 56, 14}, toQt(number));
+    transparentLabel(this, "透明标签2", {16, 8, 72, 20}, QStringLiteral("最新版本："));
+    numberLabel_ = transparentLabel(this, "透明标签1", {88, 8, 90, 20}, toQt(number));
+    transparentLabel(this, "当前版本", {200, 8, 72, 20}, QStringLiteral("当前版本："));
+    transparentLabel(this, "当前版本号", {272, 8, 90, 20}, QString::fromLatin1(builtInVersion));
     auto* group = new QGroupBox(QStringLiteral("更新内容"), this);
     group->setObjectName(QStringLiteral("分组框1"));
-    group->setGeometry(4, 25, 180, 112);
-    notesLabel_ = transparentLabel(group, "透明标签3", {11, 24, 160, 80}, QString());
+    group->setGeometry(10, 34, 360, 172);
+    notesLabel_ = transparentLabel(group, "透明标签3", {12, 24, 336, 140}, QString());
     notesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notesLabel_->setWordWrap(true);
+    notesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     showNotes(QStringLiteral("正在获取更新内容…"), {});
-    auto* download = pushButton(this, "按钮1", {64, 144, 72, 24}, QStringLiteral("下载新版"));
+    auto* download = pushButton(this, "按钮1", {150, 216, 80, 26}, QStringLiteral("下载新版"));
     connect(download, &QPushButton::clicked, this, &UpdateWindow::onDownload);
+
+    // Shown when no browser takes the address: the user copies it instead.
+    addressHint_ = transparentLabel(this, "下载地址说明", {10, 250, 360, 18},
+                                    QStringLiteral("无法打开浏览器，请复制下载地址，关闭本窗口后程序结束："));
+    addressField_ = placed<QLineEdit>(this, "下载地址", {10, 270, 300, 24});
+    addressField_->setReadOnly(true);
+    addressField_->setText(QString::fromStdString(downloadUrl_));
+    auto* copy = pushButton(this, "复制", {314, 270, 56, 24}, QStringLiteral("复制"));
+    connect(copy, &QPushButton::clicked, this, [this] {
+        addressField_->selectAll();
+        QGuiApplication::clipboard()->setText(addressField_->text());
+    });
+    addressHint_->hide();
+    addressField_->hide();
+    copy->hide();
+    copyButton_ = copy;
 }
 
 void UpdateWindow::setFetched(const std::string& notes, const std::string& number)
@@ -57,8 +82,17 @@ void UpdateWindow::showNotes(const QString& text, const std::string& systemText)
 
 void UpdateWindow::onDownload()
 {
-    openInBrowser(QString::fromStdString(downloadUrl_));
-    leave();
+    if (openInBrowser(QString::fromStdString(downloadUrl_))) {
+        leave();
+        return;
+    }
+    // No browser: the address stays here to copy, and closing the window
+    // ends the program.
+    addressHint_->show();
+    addressField_->show();
+    copyButton_->show();
+    addressField_->setFocus();
+    addressField_->selectAll();
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event)

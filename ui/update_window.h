@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
 #include <string>
 
 namespace pelizo {
@@ -33,6 +35,9 @@ private:
     std::string downloadUrl_;
     QLabel* numberLabel_ = nullptr;
     QLabel* notesLabel_ = nullptr;
+    QLabel* addressHint_ = nullptr;
+    QLineEdit* addressField_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
     bool left_ = false;
 };
 

@@ -39,7 +39,10 @@ struct GuiFixture {
         createGlobalState();
         installMessagePump();
         platformHooks().showMessage = [this](const MessageRecord& m) { messages.push_back(m); };
-        platformHooks().openUrl = [this](const QString& url) { openedUrls.push_back(url); };
+        platformHooks().openUrl = [this](const QString& url) {
+            openedUrls.push_back(url);
+            return browserOpens;
+        };
         platformHooks().exitApplication = [this](int code) { exitCodes.push_back(code); };
     }
 
@@ -64,6 +67,7 @@ struct GuiFixture {
     Settings settings; // pointing at the site
     std::vector<MessageRecord> messages;
     std::vector<QString> openedUrls;
+    bool browserOpens = true; // what opening an address in the browser answers
     std::vector<int> exitCodes;
 };
 

@@ -226,7 +226,11 @@ void LibraryPageTest::filtersOfBothCategories()
     auto* types = control<QComboBox>(&w, "组合框_类型");
     auto* years = control<QComboBox>(&w, "组合框_年代");
 
+    // The category shown is marked (each skin makes it stand out).
+    QVERIFY(control<QPushButton>(&w, "电视剧")->property("current").toBool());
     clickAndSettle(&w, "电影");
+    QVERIFY(control<QPushButton>(&w, "电影")->property("current").toBool());
+    QVERIFY(!control<QPushButton>(&w, "电视剧")->property("current").toBool());
     QVERIFY(control<QRadioButton>(&w, "单选框_电影")->isChecked());
     QVERIFY(!control<QRadioButton>(&w, "单选框_电视剧")->isChecked());
     QCOMPARE(types->count(), 24);
@@ -241,9 +245,19 @@ void LibraryPageTest::filtersOfBothCategories()
         demo::filterTitles(series, type, year, titles);
         return QString("1/%1").arg((titles.size() + 34) / 35);
     };
+    // The filters open from 筛选, inside the page the user sees, and close
+    // once applied.
+    clickAndSettle(&w, "筛选");
+    QWidget* page = w.libraryPage();
+    for (const char* name : {"分组框1", "组合框_年代", "组合框_类型", "按钮_确定"}) {
+        auto* control = w.findChild<QWidget*>(QString::fromUtf8(name));
+        QVERIFY2(control->isVisible(), name);
+        QVERIFY2(page->rect().contains(QRect(control->mapTo(page, QPoint(0, 0)), control->size())), name);
+    }
     types->setCurrentIndex(2); // 动作
     years->setCurrentIndex(9); // 1969-1800
     clickAndSettle(&w, "按钮_确定");
+    QVERIFY(!control<QComboBox>(&w, "组合框_类型")->isVisible());
     QCOMPARE(appState().typeCode, std::string("dongzuo"));
     QCOMPARE(appState().yearCode, std::string("19691800"));
     QCOMPARE(text(&w, "透明标签_页数"), expectPages(false, "dongzuo", "19691800"));
@@ -279,6 +293,9 @@ void LibraryPageTest::filtersOfBothCategories()
     clickAndSettle(&w, "电视剧");
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("5/0"));
     QCOMPARE(visibleTiles(w), 0);
+    // A page that lists nothing says so, and offers no retry.
+    QCOMPARE(text(&w, "列表状态文字"), QStringLiteral("这一页没有列出任何影片"));
+    QVERIFY(!control<QPushButton>(&w, "重试")->isVisible());
     QVERIFY(!control<QPushButton>(&w, "下一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
 }

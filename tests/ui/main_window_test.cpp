@@ -12,7 +12,9 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +43,7 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void updateWindowWaysOut();
+    void updateWindowWithoutABrowser();
     void noInterfaceEndsStartUp();
     void episodeRowsAreTwentyPixelsHigh();
     void qtTextsAreChineseAndTitlesExact();
@@ -292,7 +295,8 @@ void MainWindowTest::versionCheck()
     QCOMPARE(text(&w, "标签_版本刷新"), QStringLiteral("已有新版本，请及时更新"));
     QCOMPARE(text(&w, "标签_当前版本"), QStringLiteral("当前版本：1.2")); // the check stopped at the window
     QCOMPARE(update->windowTitle(), QStringLiteral("骚年，软件有新版啦"));
-    QCOMPARE(update->geometry(), QRect(50, 50, 194, 199));
+    QCOMPARE(update->geometry(), QRect(50, 50, 380, 300));
+    QCOMPARE(update->findChild<QLabel*>(QStringLiteral("当前版本号"))->text(), QStringLiteral("4.9"));
     QCOMPARE(update->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), published);
     const QString notes = update->findChild<QLabel*>(QStringLiteral("透明标签3"))->text();
     QCOMPARE(notes.count('\n'), 2);
@@ -316,6 +320,30 @@ void MainWindowTest::updateWindowWaysOut()
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
     update->close();
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
+}
+
+// No browser takes the address: the window shows it to copy, and the program
+// ends only when the window is closed.
+void MainWindowTest::updateWindowWithoutABrowser()
+{
+    demo::DemoOptions options;
+    options.latestVersion = "5.0";
+    StartedWindow s(options);
+    s.fixture.browserOpens = false;
+    QWidget* update = updateWindow();
+    QVERIFY(update);
+    auto* address = update->findChild<QLineEdit*>(QStringLiteral("下载地址"));
+    QVERIFY(!address->isVisible());
+    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QCOMPARE(s.fixture.openedUrls.size(), size_t(1));
+    QVERIFY(s.fixture.exitCodes.empty());
+    QVERIFY(address->isVisible());
+    QVERIFY(address->isReadOnly());
+    QCOMPARE(address->text(), s.fixture.openedUrls[0]);
+    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("复制")), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), s.fixture.openedUrls[0]);
+    update->close();
+    QCOMPARE(s.fixture.exitCodes, std::vector<int>{0});
 }
 
 void MainWindowTest::noInterfaceEndsStartUp()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <set>
@@ -123,6 +124,14 @@ void SkinLookTest::menuSwitchesSkins()
         QVERIFY(!items[0]->isChecked());
         strips.insert(stripColour(window).rgb());
         highlights.insert(QApplication::palette().color(QPalette::Highlight).rgb());
+    }
+    // Under every skin, the category shown stands out from the other.
+    const auto looks = [&window](const char* name) {
+        return window.findChild<QPushButton*>(QString::fromUtf8(name))->grab().toImage().pixelColor(10, 12);
+    };
+    for (QAction* item : items) {
+        item->trigger();
+        QVERIFY2(looks("电视剧") != looks("电影"), qPrintable(item->text()));
     }
     // "win8" is charcoal and cyan.
     items[1]->trigger();
