@@ -88,10 +88,11 @@ QPixmap titleStripPicture(int width, int height)
     return pixmap;
 }
 
-QPixmap placeholderPoster(QSize size, const QColor& card, const QColor& mark)
+QPixmap placeholderPoster(QSize size)
 {
+    const QColor mark(128, 128, 128);
     QPixmap pixmap(size);
-    pixmap.fill(card);
+    pixmap.fill(QColor(128, 128, 128, 40));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     // A strip of film: a frame with sprocket holes down both sides.

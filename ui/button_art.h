@@ -20,9 +20,9 @@ QPixmap stripButtonPicture(StripGlyph glyph, PictureState state);
 // The strip's background.
 QPixmap titleStripPicture(int width, int height);
 
-// A poster not (yet) there: a soft grey card with a film frame, drawn from
-// the palette's mid tones so that it sits in every skin.
-QPixmap placeholderPoster(QSize size, const QColor& card, const QColor& mark);
+// A poster not (yet) there: a film frame on a card of translucent grey, so
+// that it sits on every skin's background.
+QPixmap placeholderPoster(QSize size);
 
 // The application's icon.
 QPixmap applicationIcon(int size);

@@ -6,6 +6,7 @@
 #include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
+#include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
@@ -69,6 +70,7 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
 
     detailPoster_ = placed<PictureBox>(page, "图片框_详情", {10, 40, 188, 266});
     detailPoster_->setFrameStyle(QFrame::Box);
+    detailPoster_->setPlaceholder(placeholderPoster(detailPoster_->size()));
 
     scoreLabel_ = transparentLabel(page, "透明标签_评分", {212, 14, 367, 16}, QString());
 

@@ -78,18 +78,20 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
 
     quickSearchEdit_ = placed<QLineEdit>(page, "编辑框2", {300, 8, 120, 24});
     quickSearchEdit_->setText(QStringLiteral("请输入搜索内容"));
+    quickSearchEdit_->setAccessibleName(QStringLiteral("搜索内容"));
     quickSearchButton_ = pushButton(page, "按钮1", {424, 8, 50, 24}, QStringLiteral("搜索"));
 
     pageLabel_ = transparentLabel(page, "透明标签_页数", {490, 10, 46, 20}, QString());
     previousButton_ = pushButton(page, "上一页", {544, 10, 50, 20}, QStringLiteral("上一页"));
     nextButton_ = pushButton(page, "下一页", {597, 10, 50, 20}, QStringLiteral("下一页"));
     jumpEdit_ = placed<QLineEdit>(page, "编辑框_跳转", {649, 10, 48, 20});
+    jumpEdit_->setAccessibleName(QStringLiteral("页码"));
     jumpButton_ = pushButton(page, "跳转", {700, 10, 37, 20}, QStringLiteral("跳转"));
 
     auto* tile = placed<PictureBox>(page, "图片框1", {6, 40, 100, 130});
     tile->setFrameStyle(QFrame::Box);
     tile->setCursor(Qt::PointingHandCursor);
-    tile->setPlaceholder(placeholderPoster(tile->size(), QColor(128, 128, 128, 40), QColor(128, 128, 128)));
+    tile->setPlaceholder(placeholderPoster(tile->size()));
     QLabel* label = transparentLabel(page, "透明标签1", {7, 173, 100, 26}, QString());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     tiles_.push_back(tile);
@@ -103,6 +105,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     filterPanel_ = placed<QFrame>(page, "筛选面板", {180, 34, 300, 116});
     filterPanel_->setFrameStyle(QFrame::StyledPanel);
     filterPanel_->setAutoFillBackground(true);
+    filterPanel_->setAccessibleName(QStringLiteral("筛选条件"));
     filterPanel_->hide();
     connect(filterButton_, &QPushButton::toggled, this, [this](bool open) {
         filterPanel_->setVisible(open);
@@ -113,6 +116,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     });
     QWidget* panel = filterPanel_;
     auto* categoryGroup = placed<QGroupBox>(panel, "分组框1", {8, 6, 176, 32});
+    categoryGroup->setAccessibleName(QStringLiteral("类型"));
     auto* typeCaption = new QLabel(QStringLiteral("类型："), categoryGroup);
     typeCaption->setGeometry(6, 10, 46, 20);
     seriesRadio_ = placed<QRadioButton>(categoryGroup, "单选框_电视剧", {54, 10, 56, 20});
@@ -123,8 +127,10 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
 
     transparentLabel(panel, "筛选年代", {8, 48, 40, 22}, QStringLiteral("年代："));
     yearCombo_ = placed<QComboBox>(panel, "组合框_年代", {48, 48, 92, 22});
+    yearCombo_->setAccessibleName(QStringLiteral("年代"));
     transparentLabel(panel, "筛选题材", {150, 48, 40, 22}, QStringLiteral("题材："));
     typeCombo_ = placed<QComboBox>(panel, "组合框_类型", {190, 48, 100, 22});
+    typeCombo_->setAccessibleName(QStringLiteral("题材"));
     fillCombo(typeCombo_, typeFilterItems(2));
     fillCombo(yearCombo_, yearFilterItems(2));
     applyButton_ = pushButton(panel, "按钮_确定", {232, 84, 58, 24}, QStringLiteral("确定"));
@@ -134,6 +140,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     gridStatus_ = placed<QFrame>(page, "列表状态", {193, 377, 360, 96});
     gridStatus_->setFrameStyle(QFrame::StyledPanel);
     gridStatus_->setAutoFillBackground(true);
+    gridStatus_->setAccessibleName(QStringLiteral("列表状态"));
     gridStatusText_ = transparentLabel(gridStatus_, "列表状态文字", {10, 10, 340, 44}, QString());
     gridStatusText_->setAlignment(Qt::AlignCenter);
     gridStatusText_->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "scrape/search_scraper.h"
 #include "text/cancellation.h"
 #include "text/text.h"
+#include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
@@ -27,6 +28,7 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
     setObjectName(QStringLiteral("搜索"));
     QWidget* page = this;
     searchEdit_ = placed<QLineEdit>(page, "编辑框_搜索", {20, 12, 216, 30});
+    searchEdit_->setAccessibleName(QStringLiteral("搜索关键词"));
     searchButton_ = pushButton(page, "按钮_搜索", {244, 12, 64, 30}, QStringLiteral("搜索"));
     keepRecords_ = placed<QCheckBox>(page, "选择框1", {318, 17, 80, 20});
     keepRecords_->setText(QStringLiteral("保留记录"));
@@ -46,6 +48,7 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
 
     searchPoster_ = placed<PictureBox>(page, "图片框2", {420, 12, 190, 265});
     searchPoster_->setFrameStyle(QFrame::Box);
+    searchPoster_->setPlaceholder(placeholderPoster(searchPoster_->size()));
 
     const auto searchOwnBox = [this] { runSearch(searchEdit_->text()); };
     connect(searchButton_, &QPushButton::clicked, this, searchOwnBox);

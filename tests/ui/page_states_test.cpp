@@ -8,13 +8,16 @@
 #include "started_window.h"
 #include "ui/picture_box.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 using namespace pelizo;
 using namespace pelizo::testing;
@@ -45,6 +48,7 @@ private slots:
     void unreachableListingGivesTheClientsError();
     void detailsOfOneTitleOnly();
     void failedSearchSaysWhy();
+    void screenReaderReachesTheNewControls();
 };
 
 void PageStatesTest::loadingGridThenTitlesBeforePosters()
@@ -172,6 +176,41 @@ void PageStatesTest::failedSearchSaysWhy()
     QCOMPARE(control<QLineEdit>(&w, "编辑框_搜索")->text(), QStringLiteral("长安"));
     QCOMPARE(fixture.lastMessage(), QStringLiteral("搜索失败：711 发送请求失败!"));
     QCOMPARE(fixture.messages.back().icon, QMessageBox::Warning);
+}
+
+// Through the accessibility tree, as a screen reader goes: the filters (once
+// 筛选 opens them), the grid's status with 重试, the search's status with 取消
+// and the keyword boxes are there, and each has a name.
+void PageStatesTest::screenReaderReachesTheNewControls()
+{
+    GuiFixture fixture;
+    Settings settings = fixture.settings;
+    settings.seriesHost = refusingHost(); // the grid fails: its status and 重试 show
+    MainWindow w(settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    GuiFixture::settle();
+    click(&w, "筛选");
+    // What a reader can reach: every accessible object under the window.
+    QStringList reached;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        if (QObject* object = node->object())
+            if (!object->objectName().isEmpty())
+                reached << object->objectName() + QLatin1Char('=') + node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&w));
+    for (const char* name : {"筛选", "分组框1", "单选框_电视剧", "单选框_电影", "组合框_年代", "组合框_类型",
+                             "按钮_确定", "列表状态", "重试", "编辑框2", "编辑框_跳转"}) {
+        const QString prefix = QString::fromUtf8(name) + QLatin1Char('=');
+        const auto found = std::find_if(reached.begin(), reached.end(),
+                                        [&prefix](const QString& entry) { return entry.startsWith(prefix); });
+        QVERIFY2(found != reached.end(), name);
+        QVERIFY2(found->size() > prefix.size(), qPrintable(*found + QStringLiteral(" has no name")));
+    }
 }
 
 int main(int argc, char** argv)
