@@ -162,6 +162,11 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     connect(jumpEdit_, &QLineEdit::returnPressed, this, &LibraryPage::onJump);
     connect(quickSearchButton_, &QPushButton::clicked, this,
             [this] { emit quickSearchRequested(quickSearchEdit_->text()); });
+    // Enter in the box searches too, unless a search already runs.
+    connect(quickSearchEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (quickSearchButton_->isEnabled())
+            emit quickSearchRequested(quickSearchEdit_->text());
+    });
     jumpEdit_->installEventFilter(this);
     quickSearchEdit_->installEventFilter(this);
     markCategory(2); // series first

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -88,6 +89,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
             [this](bool running) { library_->setQuickSearchEnabled(!running); });
     connect(search_, &SearchPage::hitOpened, this, &MainWindow::openFromSearchHit);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+    addKeys();
 }
 
 MainWindow::~MainWindow() = default;
@@ -131,6 +133,7 @@ void MainWindow::buildTitleStrip()
         button->setObjectName(QString::fromUtf8(design.name));
         button->setGeometry(design.place);
         button->setPictures(bigPictures_[i][0], bigPictures_[i][1], bigPictures_[i][2]);
+        button->setAccessibleName(caption); // a picture alone says nothing to a screen reader
         connect(button, &PictureButton::clicked, this, [this, i] { onBigButton(i); });
         bigButtons_[i] = button;
     }
@@ -153,6 +156,9 @@ void MainWindow::buildTitleStrip()
     menuButton_ = stripButton(strip_, "菜单", {634, -7, 22, 22}, StripGlyph::Menu);
     minimiseButton_ = stripButton(strip_, "最小化", {683, -11, 22, 22}, StripGlyph::Minimise);
     closeButton_ = stripButton(strip_, "关闭", {716, -8, 22, 22}, StripGlyph::Close);
+    menuButton_->setAccessibleName(QStringLiteral("换肤"));
+    minimiseButton_->setAccessibleName(QStringLiteral("最小化"));
+    closeButton_->setAccessibleName(QStringLiteral("关闭"));
     connect(menuButton_, &PictureButton::clicked, this, [this] { menu_->popup(QCursor::pos()); });
     connect(minimiseButton_, &PictureButton::clicked, this, &QWidget::showMinimized);
     connect(closeButton_, &PictureButton::clicked, this, [] { endProgram(0); });
@@ -276,6 +282,28 @@ void MainWindow::onPageChanged(int index)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+// Keys beside the mouse: Alt+1 to Alt+5 choose the pages, Ctrl+F goes to
+// the search box, F5 loads the listing shown once more.
+void MainWindow::addKeys()
+{
+    for (int page = 0; page < 5; ++page) {
+        auto* key = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + page)), this);
+        connect(key, &QShortcut::activated, this, [this, page] { tabs_->setCurrentIndex(page); });
+    }
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        tabs_->setCurrentIndex(2);
+        if (tabs_->currentIndex() == 2)
+            search_->focusKeyword();
+    });
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        tabs_->setCurrentIndex(0);
+        if (tabs_->currentIndex() == 0 && !library_->refuseWhileLoading())
+            library_->loadListingPage();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

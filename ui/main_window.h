@@ -60,6 +60,7 @@ private:
     bool closing_ = false;                // the user closed the window: the program is ending
     QPointer<UpdateWindow> updateWindow_; // shown when the version check found a newer version
     void buildTitleStrip();
+    void addKeys();
     void selectBigButton(int which);
     void onBigButton(int which);
     void fitTabBar(int windowHeight);

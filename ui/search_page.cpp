@@ -94,6 +94,12 @@ void SearchPage::runSearch(const QString& text)
 
 void SearchPage::setKeyword(const QString& text) { searchEdit_->setText(text); }
 
+void SearchPage::focusKeyword()
+{
+    searchEdit_->setFocus(Qt::ShortcutFocusReason);
+    searchEdit_->selectAll();
+}
+
 void SearchPage::cancelSearch()
 {
     if (!searching_)

@@ -35,6 +35,8 @@ public:
     void cancelSearch();
     // Puts `text` in the page's keyword box (the library's quick search).
     void setKeyword(const QString& text);
+    // Puts the focus in the keyword box, its text selected.
+    void focusKeyword();
     // Opens the selected hit, as a double-click on it does.
     void openCurrentHit();
 

@@ -37,6 +37,7 @@ private slots:
     void pageChangeSizesTheWindow();
     void search();
     void quickSearchPlaceholder();
+    void keysBesideTheMouse();
     void openFilmFromTileAndSeriesFromHit();
     void laterOpeningWins();
     void hitWithNeitherPrefixStartsNoWorker();
@@ -154,6 +155,37 @@ void MainWindowTest::quickSearchPlaceholder()
     QVERIFY(searchEnds(w));
     QCOMPARE(w.tabs()->currentIndex(), 2);
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请输入要搜索的内容~"));
+}
+
+// Enter in the quick search searches; Alt+1..5 choose pages, Ctrl+F goes to
+// the search box, F5 loads the listing again; the strip's pictures have names.
+void MainWindowTest::keysBesideTheMouse()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    auto* box = control<QLineEdit>(&w, "编辑框2");
+    box->setFocus();
+    QTRY_VERIFY(box->text().isEmpty());
+    box->insert(QStringLiteral("故园之恋"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(searchEnds(w));
+    QCOMPARE(w.tabs()->currentIndex(), 2);
+    QCOMPARE(control<QTreeWidget>(&w, "超级列表框_搜索")->topLevelItemCount(), 1);
+
+    QTest::keyClick(&w, Qt::Key_4, Qt::AltModifier);
+    QCOMPARE(w.tabs()->currentIndex(), 3);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(w.tabs()->currentIndex(), 2);
+    QTRY_VERIFY(control<QLineEdit>(&w, "编辑框_搜索")->hasFocus());
+    const size_t before = s.fixture.site->server().requests().size();
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.tabs()->currentIndex(), 0);
+    GuiFixture::settle();
+    QVERIFY(s.fixture.site->server().requests().size() > before);
+    QCOMPARE(visibleTiles(w), 35);
+
+    for (const char* name : {"图形按钮1", "图形按钮2", "图形按钮3", "菜单", "最小化", "关闭"})
+        QVERIFY2(!control<QWidget>(&w, name)->accessibleName().isEmpty(), name);
 }
 
 void MainWindowTest::openFilmFromTileAndSeriesFromHit()
