@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -91,6 +92,7 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
 
     connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
+    episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does
 }
 
 void DetailsPage::setTitle(const QString& title) { detailTitle_->setText(title); }
@@ -184,6 +186,18 @@ void DetailsPage::onSourceChosen()
         for (size_t n = 1; n <= episodes.size(); ++n)
             appendEpisodeRow(episodeList_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
     }
+}
+
+bool DetailsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == episodeList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && episodeList_->currentItem()) {
+            onEpisodeDoubleClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_, dataFolder_); }

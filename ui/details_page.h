@@ -39,6 +39,9 @@ public:
     void setEpisodeRowHeight(int height);
     void focusEpisodes();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     template <typename Detail, typename Source>
     void runDetailsWorker(const std::string& url, unsigned generation,

@@ -92,6 +92,8 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     tile->setFrameStyle(QFrame::Box);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setPlaceholder(placeholderPoster(tile->size()));
+    tile->setFocusPolicy(Qt::StrongFocus); // arrows move through the grid, Enter opens
+    connect(tile, &PictureBox::stepRequested, this, &LibraryPage::stepFocus);
     QLabel* label = transparentLabel(page, "透明标签1", {7, 173, 100, 26}, QString());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     tiles_.push_back(tile);
@@ -229,6 +231,7 @@ void LibraryPage::layOutTiles()
         const int row = (k - 1) / 7;
         PictureBox* tile = templateTile->copy();
         connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
+        connect(tile, &PictureBox::stepRequested, this, &LibraryPage::stepFocus);
         QLabel* label = tileLabelLike(templateLabel->parentWidget(), templateLabel);
         tile->setTag(k);
         label->setProperty("tag", k + 35);
@@ -239,6 +242,16 @@ void LibraryPage::layOutTiles()
         tiles_.push_back(tile);
         tileLabels_.push_back(label);
     }
+}
+
+// The focus moves to the neighbouring tile that shows, seven to a row.
+void LibraryPage::stepFocus(PictureBox* from, int columns, int rows)
+{
+    const int k = from->tag() + columns + 7 * rows;
+    if (columns != 0 && (from->tag() - 1) / 7 != (k - 1) / 7)
+        return; // the row's end
+    if (PictureBox* to = tilePicture(k); to && to->isVisible())
+        to->setFocus(Qt::TabFocusReason);
 }
 
 // The button of the category shown stands out; the other looks like any

@@ -64,6 +64,7 @@ private:
     void showListingHeader(int page, int count, const std::vector<ListingItem>& items, const std::string& reason);
     void showGridStatus(const QString& text, bool retry);
     void markCategory(int category);
+    void stepFocus(PictureBox* from, int columns, int rows);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);

@@ -2,7 +2,9 @@
 
 #include "ui/poster_image.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace pelizo {
 
@@ -41,6 +43,7 @@ PictureBox* PictureBox::copy() const
     box->setCursor(cursor());
     box->setToolTip(toolTip());
     box->setPlaceholder(placeholder_);
+    box->setFocusPolicy(focusPolicy());
     return box;
 }
 
@@ -48,6 +51,42 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLabel::mouseDoubleClickEvent(event);
     emit doubleClicked(this);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit doubleClicked(this);
+        return;
+    case Qt::Key_Left:
+        emit stepRequested(this, -1, 0);
+        return;
+    case Qt::Key_Right:
+        emit stepRequested(this, 1, 0);
+        return;
+    case Qt::Key_Up:
+        emit stepRequested(this, 0, -1);
+        return;
+    case Qt::Key_Down:
+        emit stepRequested(this, 0, 1);
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+// The focus shows as a frame in the skin's highlight colour, inside the box.
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)

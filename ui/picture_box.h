@@ -48,11 +48,16 @@ public:
     PictureBox* copy() const;
 
 signals:
+    // A double-click, or Enter while the box has the focus.
     void doubleClicked(PictureBox* box);
+    // An arrow key while the box has the focus: columns and rows to move.
+    void stepRequested(PictureBox* box, int columns, int rows);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showScaled();

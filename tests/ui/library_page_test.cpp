@@ -58,6 +58,7 @@ private slots:
     void jump_data();
     void jump();
     void filtersOfBothCategories();
+    void arrowsAndEnterOnTheGrid();
     void busyGuardRefusesEveryCommand();
     void picturesOfEveryFormat_data();
     void picturesOfEveryFormat();
@@ -298,6 +299,30 @@ void LibraryPageTest::filtersOfBothCategories()
     QVERIFY(!control<QPushButton>(&w, "重试")->isVisible());
     QVERIFY(!control<QPushButton>(&w, "下一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
+}
+
+// The grid by keyboard: arrows move the focus from tile to tile within the
+// rows and columns, and Enter opens the tile as a double-click does.
+void LibraryPageTest::arrowsAndEnterOnTheGrid()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    const auto tile = [&w](int k) { return w.libraryPage()->tilePicture(k); };
+    tile(1)->setFocus();
+    QTRY_VERIFY(tile(1)->hasFocus());
+    const struct {
+        Qt::Key key;
+        int lands;
+    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 9}, {Qt::Key_Left, 8}, {Qt::Key_Left, 8},
+                 {Qt::Key_Up, 1},    {Qt::Key_Up, 1},   {Qt::Key_Down, 8}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tile(step.lands)));
+    }
+    QTest::keyClick(tile(8), Qt::Key_Return);
+    GuiFixture::settle();
+    QCOMPARE(w.tabs()->currentIndex(), 1);
+    QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(demo::series()[7].name));
 }
 
 void LibraryPageTest::busyGuardRefusesEveryCommand()

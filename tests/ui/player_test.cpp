@@ -34,6 +34,7 @@ private slots:
     void lineTwoOpensAPopUpInTheSameBrowserAndStaysChosen();
     void endsOfTheList();
     void oneRowListHidesTheSteppingButtons();
+    void enterPlaysTheRow();
     void fallbackHappensOncePerRun();
     void episodePanel();
     void fullScreenAndBack();
@@ -160,6 +161,22 @@ void PlayerTest::oneRowListHidesTheSteppingButtons()
     open.episodes->topLevelItem(0)->setText(1, QString());
     QVERIFY(open.play(0) == nullptr);
     QVERIFY(open.window.isVisible());
+}
+
+// Enter on a row of the episode list plays it, as a double-click does.
+void PlayerTest::enterPlaysTheRow()
+{
+    OpenTitle open(true, 2);
+    open.episodes->setFocus();
+    open.episodes->setCurrentItem(open.episodes->topLevelItem(1));
+    QTest::keyClick(open.episodes, Qt::Key_Return);
+    PlayerWindow* player = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
+            player = p;
+    QVERIFY(player);
+    QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 第2集"));
+    closePlayer(player);
 }
 
 void PlayerTest::fallbackHappensOncePerRun()
