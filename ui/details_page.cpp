@@ -76,16 +76,19 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     scoreLabel_ = transparentLabel(page, "透明标签_评分", {212, 14, 367, 16}, QString());
 
     infoEdit_ = placed<QPlainTextEdit>(page, "编辑框_简介", {212, 40, 433, 216});
+    infoEdit_->setAccessibleName(QStringLiteral("简介"));
     infoEdit_->setReadOnly(true);
 
     transparentLabel(page, "透明标签_来源", {212, 268, 40, 20}, QStringLiteral("来源："));
     sourceCombo_ = placed<QComboBox>(page, "组合框_来源", {252, 268, 75, 20});
+    sourceCombo_->setAccessibleName(QStringLiteral("来源"));
 
     // At the page's right edge, inside the tab control's frame (the page is
     // 739 wide), so the list's border and scroll bar show whole.
     transparentLabel(page, "透明标签2", {648, 16, 90, 16}, QStringLiteral("双击集数播放"));
 
     episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
+    episodeList_->setAccessibleName(QStringLiteral("剧集"));
     // The label column takes the whole row, so that "暂无播放地址" shows
     // whole; the address column stays unseen.
     episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -1,7 +1,36 @@
 #include "ui/functions_page.h"
 
+#include "ui/controls.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
 namespace pelizo {
 
-FunctionsPage::FunctionsPage(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("功能")); }
+FunctionsPage::FunctionsPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("功能"));
+    // The keys the windows take, as a list a user (or a screen reader) reads;
+    // F1 in the main window opens this page.
+    transparentLabel(this, "快捷键标题", {20, 12, 200, 20}, QStringLiteral("快捷键"));
+    auto* keys = reportList(this, "快捷键列表", {20, 38, 700, 330}, {QStringLiteral("按键"), QStringLiteral("作用")},
+                            {170, 500});
+    keys->setAccessibleName(QStringLiteral("快捷键列表"));
+    keys->header()->setStretchLastSection(true);
+    const char* const rows[][2] = {
+        {"Alt+1 … Alt+5", "切换到片库、影片详情、搜索、设置、功能页"},
+        {"Ctrl+F", "转到搜索框"},
+        {"F5", "重新加载当前片库列表"},
+        {"F1", "显示本快捷键列表"},
+        {"方向键", "在片库的海报之间移动"},
+        {"Enter（海报上）", "打开影片详情，与双击相同"},
+        {"Enter（剧集列表中）", "播放选中的剧集，与双击相同"},
+        {"Enter（搜索框中）", "搜索"},
+        {"Tab / Shift+Tab", "在控件之间移动"},
+        {"Esc（播放窗口）", "退出全屏"},
+    };
+    for (const auto& [key, meaning] : rows)
+        new QTreeWidgetItem(keys, {QString::fromUtf8(key), QString::fromUtf8(meaning)});
+}
 
 } // namespace pelizo

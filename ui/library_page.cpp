@@ -92,7 +92,8 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     tile->setFrameStyle(QFrame::Box);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setPlaceholder(placeholderPoster(tile->size()));
-    tile->setFocusPolicy(Qt::StrongFocus); // arrows move through the grid, Enter opens
+    tile->setFocusPolicy(Qt::StrongFocus);           // arrows move through the grid, Enter opens
+    tile->setAccessibleName(QStringLiteral("海报")); // then the title it shows
     connect(tile, &PictureBox::stepRequested, this, &LibraryPage::stepFocus);
     QLabel* label = transparentLabel(page, "透明标签1", {7, 173, 100, 26}, QString());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -372,6 +373,8 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
             label->setText(toQt(items[i].title));
             label->setVisible(true);
         }
+        if (PictureBox* tile = tilePicture(k))
+            tile->setAccessibleName(toQt(items[i].title));
     }
 }
 

@@ -72,6 +72,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
+    tabs_->setAccessibleName(QStringLiteral("页面"));
     tabs_->setGeometry(1, 48, 743, 825);
     library_ = new LibraryPage(settings_.catalogueHosts());
     details_ = new DetailsPage(settings_.dataFolder);
@@ -284,14 +285,17 @@ void MainWindow::onPageChanged(int index)
     }
 }
 
-// Keys beside the mouse: Alt+1 to Alt+5 choose the pages, Ctrl+F goes to
-// the search box, F5 loads the listing shown once more.
+// Keys beside the mouse: Alt+1 to Alt+5 choose the pages, F1 shows the list
+// of keys (功能), Ctrl+F goes to the search box, F5 loads the listing shown
+// once more.
 void MainWindow::addKeys()
 {
     for (int page = 0; page < 5; ++page) {
         auto* key = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + page)), this);
         connect(key, &QShortcut::activated, this, [this, page] { tabs_->setCurrentIndex(page); });
     }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { tabs_->setCurrentIndex(4); });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
         tabs_->setCurrentIndex(2);

@@ -44,6 +44,7 @@ PictureBox* PictureBox::copy() const
     box->setToolTip(toolTip());
     box->setPlaceholder(placeholder_);
     box->setFocusPolicy(focusPolicy());
+    box->setAccessibleName(accessibleName());
     return box;
 }
 

@@ -45,6 +45,7 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
                              {QStringLiteral("剧名"), QStringLiteral("类型"), QStringLiteral("地址"),
                               QStringLiteral("图片地址")},
                              {250, 80, 0, 0});
+    searchList_->setAccessibleName(QStringLiteral("搜索结果"));
 
     searchPoster_ = placed<PictureBox>(page, "图片框2", {420, 12, 190, 265});
     searchPoster_->setFrameStyle(QFrame::Box);

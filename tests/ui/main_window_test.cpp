@@ -174,6 +174,9 @@ void MainWindowTest::keysBesideTheMouse()
 
     QTest::keyClick(&w, Qt::Key_4, Qt::AltModifier);
     QCOMPARE(w.tabs()->currentIndex(), 3);
+    QTest::keyClick(&w, Qt::Key_F1); // the list of keys
+    QCOMPARE(w.tabs()->currentIndex(), 4);
+    QVERIFY(control<QTreeWidget>(&w, "快捷键列表")->topLevelItemCount() >= 8);
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(w.tabs()->currentIndex(), 2);
     QTRY_VERIFY(control<QLineEdit>(&w, "编辑框_搜索")->hasFocus());

@@ -49,6 +49,7 @@ private slots:
     void detailsOfOneTitleOnly();
     void failedSearchSaysWhy();
     void screenReaderReachesTheNewControls();
+    void everyFocusableControlHasAName();
 };
 
 void PageStatesTest::loadingGridThenTitlesBeforePosters()
@@ -72,6 +73,7 @@ void PageStatesTest::loadingGridThenTitlesBeforePosters()
     for (int k = 1; k <= 35; ++k) {
         QVERIFY(w.libraryPage()->tileLabel(k + 35)->isVisible());
         QCOMPARE(w.libraryPage()->tileLabel(k + 35)->text(), toQt(demo::series()[size_t(k - 1)].name));
+        QCOMPARE(w.libraryPage()->tilePicture(k)->accessibleName(), toQt(demo::series()[size_t(k - 1)].name));
         waiting += w.libraryPage()->tilePicture(k)->showsPlaceholder() ? 1 : 0;
     }
     QVERIFY(waiting > 0);
@@ -211,6 +213,32 @@ void PageStatesTest::screenReaderReachesTheNewControls()
         QVERIFY2(found != reached.end(), name);
         QVERIFY2(found->size() > prefix.size(), qPrintable(*found + QStringLiteral(" has no name")));
     }
+}
+
+// On every page of the main window, a screen reader finds a name on each
+// control that takes the focus.
+void PageStatesTest::everyFocusableControlHasAName()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    QStringList nameless;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        auto* widget = qobject_cast<QWidget*>(node->object());
+        if (widget && widget->focusPolicy() != Qt::NoFocus && node->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << widget->objectName() + QLatin1Char('(') + QString::fromUtf8(widget->metaObject()->className())
+                            + QLatin1Char(')');
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    for (int page = 0; page < 5; ++page) {
+        w.tabs()->setCurrentIndex(page);
+        GuiFixture::settle();
+        walk(QAccessible::queryAccessibleInterface(&w));
+    }
+    nameless.removeDuplicates();
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char** argv)
