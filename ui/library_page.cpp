@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 
 namespace pelizo {
@@ -116,6 +117,12 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
             filterPanel_->raise();
             typeCombo_->setFocus();
         }
+    });
+    auto* closePanel = new QShortcut(QKeySequence(Qt::Key_Escape), filterPanel_);
+    closePanel->setContext(Qt::WidgetWithChildrenShortcut); // Esc inside the panel closes it
+    connect(closePanel, &QShortcut::activated, filterButton_, [this] {
+        filterButton_->setChecked(false);
+        filterButton_->setFocus();
     });
     QWidget* panel = filterPanel_;
     auto* categoryGroup = placed<QGroupBox>(panel, "分组框1", {8, 6, 176, 32});

@@ -255,6 +255,11 @@ void LibraryPageTest::filtersOfBothCategories()
         QVERIFY2(control->isVisible(), name);
         QVERIFY2(page->rect().contains(QRect(control->mapTo(page, QPoint(0, 0)), control->size())), name);
     }
+    // Esc closes the panel again, and 筛选 reopens it.
+    QTest::keyClick(control<QPushButton>(&w, "按钮_确定"), Qt::Key_Escape);
+    QVERIFY(!types->isVisible());
+    clickAndSettle(&w, "筛选");
+    QVERIFY(types->isVisible());
     types->setCurrentIndex(2); // 动作
     years->setCurrentIndex(9); // 1969-1800
     clickAndSettle(&w, "按钮_确定");
