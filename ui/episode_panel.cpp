@@ -63,7 +63,10 @@ void EpisodePanelWindow::markPlaying(int number)
         if (label->property("playing").toBool() == playing)
             continue;
         label->setProperty("playing", playing);
-        label->setStyleSheet(playing ? QStringLiteral("background: #1f7ae0; color: white; font-weight: bold;")
+        // The skin's own highlight marks the episode playing.
+        label->setStyleSheet(playing ? QStringLiteral("background: %1; color: %2; font-weight: bold;")
+                                           .arg(palette().color(QPalette::Highlight).name(),
+                                                palette().color(QPalette::HighlightedText).name())
                                      : QString());
     }
 }

@@ -33,13 +33,14 @@ public:
     // Marks the number of the episode playing (property "playing") and
     // unmarks the others.
     void markPlaying(int number);
+    // Takes its place at the player's right edge, below its tool row.
+    void dock();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void dock();
     void onNumber(int number);
 
     QPointer<PlayerWindow> player_;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace pelizo {
 namespace {
@@ -190,7 +191,42 @@ void PlayerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     loadProgress_->resize(width() - 2, loadProgress_->height());
+    layOutToolRow();
     fitBrowser();
+    if (panel_)
+        panel_->dock();
+}
+
+void PlayerWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (panel_)
+        panel_->dock(); // the episode list goes with the player
+}
+
+// At the described width every control of the tool row sits in its described
+// place. Any other width keeps them in order against the right edge: the
+// episode buttons by the edge, the hint, lines and 更换线路 shifted as much,
+// and, in a narrow window, closer to the episode buttons rather than off the
+// left edge.
+void PlayerWindow::layOutToolRow()
+{
+    if (!hint_)
+        return; // the controls are not made yet
+    constexpr int kDescribedWidth = 1303;
+    constexpr int kGroupRight = 751;  // the right end of 更换线路
+    constexpr int kNarrowestGap = 12; // between 更换线路 and 上一集
+    const int shift = width() - kDescribedWidth;
+    previous_->move(1114 + shift, previous_->y());
+    next_->move(1171 + shift, next_->y());
+    openList_->move(1235 + shift, openList_->y());
+    int groupShift = shift;
+    if (kHintPlace.x() + groupShift < 0)
+        groupShift = std::min(-kHintPlace.x(), previous_->x() - kNarrowestGap - kGroupRight);
+    toolRowShift_ = groupShift;
+    lines_->move(624 + groupShift, lines_->y());
+    changeLine_->move(696 + groupShift, changeLine_->y());
+    placeHint();
 }
 
 void PlayerWindow::fitBrowser()
@@ -250,13 +286,23 @@ void PlayerWindow::showHint(const QString& text, const QString& detail)
     const bool failing = !detail.isEmpty();
     hint_->setText(text);
     hint_->setToolTip(detail);
-    hint_->setStyleSheet(failing ? QStringLiteral("color: #d03020;") : QString());
-    // One line, whole: a text wider than the label's place grows it to the
-    // left, away from the line chooser.
-    const int wanted = hint_->fontMetrics().horizontalAdvance(text) + 4;
-    QRect place = kHintPlace;
+    // A failure stands out on any skin's tool row: dark red on a pale amber
+    // card, not red on the row's own colour.
+    hint_->setStyleSheet(failing ? QStringLiteral("background: #fff3cd; color: #8a1c00; border-radius: 3px; "
+                                                  "padding: 0px 4px;")
+                                 : QString());
+    placeHint();
+}
+
+// One line, whole: a text wider than the label's place grows it to the left,
+// away from the line chooser, but not past the window's edge.
+void PlayerWindow::placeHint()
+{
+    const int padding = hint_->styleSheet().isEmpty() ? 4 : 12;
+    const int wanted = hint_->fontMetrics().horizontalAdvance(hint_->text()) + padding;
+    QRect place = kHintPlace.translated(toolRowShift_, 0);
     if (wanted > place.width())
-        place.setLeft(place.right() + 1 - wanted);
+        place.setLeft(std::max(0, place.right() + 1 - wanted));
     hint_->setGeometry(place);
 }
 

@@ -60,9 +60,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void fitBrowser();
+    void layOutToolRow();
+    void placeHint();
     void showHint(const QString& text, const QString& detail);
     void onLoadTimeLimit();
 
@@ -80,7 +83,8 @@ private:
     QTimer* loadLimit_ = nullptr;
     bool singleEpisode_ = false;
     int browserHandle_ = 0;
-    int playingLine_ = 0; // the line of the page asked for last, counting from 0
+    int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places
+    int playingLine_ = 0;  // the line of the page asked for last, counting from 0
     QPointer<EpisodePanelWindow> panel_;
 };
 

@@ -35,6 +35,7 @@ private slots:
     void endsOfTheList();
     void oneRowListHidesTheSteppingButtons();
     void enterPlaysTheRow();
+    void toolRowFitsTheWindow();
     void fallbackHappensOncePerRun();
     void episodePanel();
     void fullScreenAndBack();
@@ -179,6 +180,35 @@ void PlayerTest::enterPlaysTheRow()
     closePlayer(player);
 }
 
+// The tool row stays whole and in order at any width where it fits: at the
+// described width in its described places, otherwise against the right edge.
+void PlayerTest::toolRowFitsTheWindow()
+{
+    OpenTitle open(true, 2);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    const char* const order[] = {"透明标签1", "组合框_线路", "刷新", "上一集", "下一集", "打开列表"};
+    const auto row = [&] {
+        std::vector<QRect> places;
+        for (const char* name : order)
+            places.push_back(player->findChild<QWidget*>(QString::fromUtf8(name))->geometry());
+        return places;
+    };
+    QCOMPARE(row()[5], QRect(1235, 1, 60, 20));
+    for (const int width : {560, 900, 1380}) {
+        player->resize(width, 600);
+        const std::vector<QRect> places = row();
+        QVERIFY2(places.front().left() >= 0, qPrintable(QString::number(width)));
+        QCOMPARE(places.back().right(), width - 9); // 8 px from the edge, as described
+        for (size_t i = 1; i < places.size(); ++i)
+            QVERIFY2(places[i - 1].right() < places[i].left(), qPrintable(QStringLiteral("%1: %2").arg(width).arg(i)));
+    }
+    player->resize(1303, 748);
+    QCOMPARE(row()[0].topRight(), QPoint(615, 1));
+    QCOMPARE(row()[2], QRect(696, 1, 55, 20));
+    closePlayer(player);
+}
+
 void PlayerTest::fallbackHappensOncePerRun()
 {
     OpenTitle open(true, 2);
@@ -230,9 +260,16 @@ void PlayerTest::episodePanel()
     QCOMPARE(panel->pos(), docked);
     panel->move(10, 10);
     QCOMPARE(panel->pos(), docked);
+    // It follows the player when the player moves or changes size.
+    player->move(player->pos() + QPoint(40, 30));
+    player->resize(1100, 700);
+    QTRY_COMPARE(panel->pos(), QPoint(player->x() + player->width() - panel->width(), player->y() + 30));
+    player->resize(1303, 748);
 
-    // It marks the episode playing, and the button brings back the same panel.
+    // It marks the episode playing in the skin's highlight, and the button
+    // brings back the same panel.
     QVERIFY(panel->numberLabel(1)->property("playing").toBool());
+    QVERIFY(panel->numberLabel(1)->styleSheet().contains(panel->palette().color(QPalette::Highlight).name()));
     QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("打开列表")), Qt::LeftButton);
     QCOMPARE(player->findChildren<EpisodePanelWindow*>().size(), 1);
 
