@@ -38,6 +38,25 @@ std::string refusingHost()
     return host;
 }
 
+// A started window whose settings are the fixture's with one host replaced.
+struct WindowWith {
+    explicit WindowWith(std::string Settings::*host, const std::string& value)
+        : settings([&] {
+              Settings changed = fixture.settings;
+              changed.*host = value;
+              return changed;
+          }())
+    {
+        window.show();
+        started = window.runCreatedHandler();
+        GuiFixture::settle();
+    }
+    GuiFixture fixture;
+    Settings settings;
+    MainWindow window{settings};
+    bool started = false;
+};
+
 } // namespace
 
 class PageStatesTest : public QObject {
@@ -121,13 +140,9 @@ void PageStatesTest::failedListingSaysWhyAndRetries()
 
 void PageStatesTest::unreachableListingGivesTheClientsError()
 {
-    GuiFixture fixture;
-    Settings settings = fixture.settings;
-    settings.seriesHost = refusingHost();
-    MainWindow w(settings);
-    w.show();
-    QVERIFY(w.runCreatedHandler());
-    GuiFixture::settle();
+    WindowWith s(&Settings::seriesHost, refusingHost());
+    MainWindow& w = s.window;
+    QVERIFY(s.started);
     QVERIFY(gridStatus(w)->isVisible());
     QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：711 发送请求失败!"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
@@ -163,21 +178,17 @@ void PageStatesTest::detailsOfOneTitleOnly()
 
 void PageStatesTest::failedSearchSaysWhy()
 {
-    GuiFixture fixture;
-    Settings settings = fixture.settings;
-    settings.searchHost = refusingHost();
-    MainWindow w(settings);
-    w.show();
-    QVERIFY(w.runCreatedHandler());
-    GuiFixture::settle();
+    WindowWith s(&Settings::searchHost, refusingHost());
+    MainWindow& w = s.window;
+    QVERIFY(s.started);
     // The quick search shows its keyword on the search page.
     auto* box = control<QLineEdit>(&w, "编辑框2");
     box->setText(QStringLiteral("长安"));
     click(&w, "按钮1");
     QVERIFY(searchEnds(w));
     QCOMPARE(control<QLineEdit>(&w, "编辑框_搜索")->text(), QStringLiteral("长安"));
-    QCOMPARE(fixture.lastMessage(), QStringLiteral("搜索失败：711 发送请求失败!"));
-    QCOMPARE(fixture.messages.back().icon, QMessageBox::Warning);
+    QCOMPARE(s.fixture.lastMessage(), QStringLiteral("搜索失败：711 发送请求失败!"));
+    QCOMPARE(s.fixture.messages.back().icon, QMessageBox::Warning);
 }
 
 // Through the accessibility tree, as a screen reader goes: the filters (once
@@ -185,13 +196,9 @@ void PageStatesTest::failedSearchSaysWhy()
 // and the keyword boxes are there, and each has a name.
 void PageStatesTest::screenReaderReachesTheNewControls()
 {
-    GuiFixture fixture;
-    Settings settings = fixture.settings;
-    settings.seriesHost = refusingHost(); // the grid fails: its status and 重试 show
-    MainWindow w(settings);
-    w.show();
-    QVERIFY(w.runCreatedHandler());
-    GuiFixture::settle();
+    WindowWith s(&Settings::seriesHost, refusingHost()); // the grid fails: its status and 重试 show
+    MainWindow& w = s.window;
+    QVERIFY(s.started);
     click(&w, "筛选");
     // What a reader can reach: every accessible object under the window.
     QStringList reached;
