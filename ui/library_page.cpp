@@ -6,6 +6,7 @@
 #include "net/download_many.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/scrape_reason.h"
+#include "text/cancellation.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
 #include "ui/picture_box.h"
@@ -156,7 +157,9 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     gridStatusText_->setWordWrap(true);
     gridStatusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     retryButton_ = pushButton(gridStatus_, "重试", {145, 60, 70, 26}, QStringLiteral("重试"));
+    cancelLoadButton_ = pushButton(gridStatus_, "取消加载", {145, 60, 70, 26}, QStringLiteral("取消"));
     gridStatus_->hide();
+    connect(cancelLoadButton_, &QPushButton::clicked, this, &LibraryPage::cancelLoading);
     connect(retryButton_, &QPushButton::clicked, this, [this] {
         if (!refuseWhileLoading())
             loadListingPage();
@@ -185,6 +188,8 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
 LibraryPage::~LibraryPage()
 {
     ++*listingGeneration_; // a running listing loader stops early
+    if (listingCancel_)
+        *listingCancel_ = true;
 }
 
 void LibraryPage::setQuickSearchEnabled(bool enabled) { quickSearchButton_->setEnabled(enabled); }
@@ -280,6 +285,7 @@ void LibraryPage::showGridStatus(const QString& text, bool retry)
 {
     gridStatusText_->setText(text);
     retryButton_->setVisible(retry);
+    cancelLoadButton_->setVisible(appState().listLoading); // while it loads, the wait can end
     gridStatus_->show();
     gridStatus_->raise();
 }
@@ -303,12 +309,15 @@ void LibraryPage::loadListingPage()
     const CatalogueHosts hosts = hosts_;
 
     // A later loader supersedes this one: its results are dropped and it
-    // stops downloading.
+    // stops downloading. 取消 stops its transfers at once.
+    listingCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = listingCancel_;
     const std::shared_ptr<std::atomic<unsigned>> generations = listingGeneration_;
     const unsigned generation = ++*generations;
     QPointer<LibraryPage> self(this);
     const auto current = [self, generations, generation] { return self && generations->load() == generation; };
-    startWorker([self, generations, generation, current, hosts, category, type, year, page, tileSize] {
+    startWorker([self, cancel, generations, generation, current, hosts, category, type, year, page, tileSize] {
+        const CancelScope scope(cancel.get());
         const auto superseded = [generations, generation] { return generations->load() != generation; };
         std::vector<ListingItem> items;
         std::string reason;
@@ -348,6 +357,20 @@ void LibraryPage::loadListingPage()
                 self->finishListing(shown);
         });
     });
+}
+
+void LibraryPage::cancelLoading()
+{
+    if (!appState().listLoading)
+        return;
+    *listingCancel_ = true;
+    ++*listingGeneration_; // whatever the loader still brings is dropped
+    appState().listLoading = false;
+    for (PictureBox* tile : tiles_)
+        tile->setVisible(false); // no tile, as after a page that failed
+    for (QLabel* label : tileLabels_)
+        label->setVisible(false);
+    showGridStatus(QStringLiteral("已取消加载"), true);
 }
 
 void LibraryPage::showListingHeader(int page, int count, const std::vector<ListingItem>& items,

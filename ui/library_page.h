@@ -64,6 +64,7 @@ private:
     void showListingHeader(int page, int count, const std::vector<ListingItem>& items, const std::string& reason);
     void showGridStatus(const QString& text, bool retry);
     void markCategory(int category);
+    void cancelLoading();
     void stepFocus(PictureBox* from, int columns, int rows);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
@@ -89,6 +90,8 @@ private:
     QFrame* gridStatus_ = nullptr;
     QLabel* gridStatusText_ = nullptr;
     QPushButton* retryButton_ = nullptr;
+    QPushButton* cancelLoadButton_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> listingCancel_; // the running loader's own stop flag
     std::vector<PictureBox*> tiles_;
     std::vector<QLabel*> tileLabels_;
     bool firstGridReported_ = false;

@@ -9,6 +9,7 @@
 #include "ui/picture_box.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,6 +67,7 @@ private slots:
     void failedListingSaysWhyAndRetries();
     void unreachableListingGivesTheClientsError();
     void detailsOfOneTitleOnly();
+    void waitForASilentListingCanEnd();
     void failedSearchSaysWhy();
     void screenReaderReachesTheNewControls();
     void everyFocusableControlHasAName();
@@ -146,6 +148,39 @@ void PageStatesTest::unreachableListingGivesTheClientsError()
     QVERIFY(gridStatus(w)->isVisible());
     QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：711 发送请求失败!"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+}
+
+// A listing host that says nothing: 取消 ends the wait at once, stops the
+// loader's transfer, and 重试 is offered.
+void PageStatesTest::waitForASilentListingCanEnd()
+{
+    demo::DemoOptions options;
+    options.listingFault = Fault::Silent;
+    GuiFixture fixture(options);
+    MainWindow w(fixture.settings);
+    w.show();
+    QVERIFY(w.runCreatedHandler());
+    QVERIFY(appState().listLoading);
+    QVERIFY(control<QPushButton>(&w, "取消加载")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.site->server().requests().empty(), 10000);
+    QElapsedTimer stopping;
+    stopping.start();
+    QTest::mouseClick(control<QPushButton>(&w, "取消加载"), Qt::LeftButton);
+    QVERIFY(!appState().listLoading);
+    QCOMPARE(gridStatusText(w), QStringLiteral("已取消加载"));
+    QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+    QVERIFY(!control<QPushButton>(&w, "取消加载")->isVisible());
+    QCOMPARE(visibleTiles(w), 0);
+    GuiFixture::settle(); // the loader has ended, long before the client's 30 s
+    QVERIFY2(stopping.elapsed() < 15000, "the loader waited for its server");
+    // Other commands work again: 电影 starts a loader of its own (no busy
+    // message), which can be cancelled in turn.
+    QTest::mouseClick(control<QPushButton>(&w, "电影"), Qt::LeftButton);
+    QVERIFY(fixture.messages.empty());
+    QVERIFY(appState().listLoading);
+    QTest::mouseClick(control<QPushButton>(&w, "取消加载"), Qt::LeftButton);
+    GuiFixture::settle();
+    QVERIFY2(stopping.elapsed() < 15000, "the second loader waited for its server");
 }
 
 // A slow first title, then a second: the page is cleared at once, shows that
