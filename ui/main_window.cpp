@@ -209,12 +209,15 @@ bool MainWindow::runCreatedHandler()
         std::vector<std::string> interfaces;
     };
     // The window answers while the configuration comes: it shows that it
-    // waits, its controls start nothing yet, and closing it ends the program.
+    // waits, its pages and page buttons start nothing yet, and closing it
+    // (the window manager's button or the strip's 关闭) ends the program.
     std::vector<QWidget*> held;
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isEnabled()) {
-            child->setEnabled(false);
-            held.push_back(child);
+    const std::initializer_list<QWidget*> waiting = {tabs_, menuButton_, bigButtons_[0], bigButtons_[1],
+                                                     bigButtons_[2]};
+    for (QWidget* control : waiting)
+        if (control->isEnabled()) {
+            control->setEnabled(false);
+            held.push_back(control);
         }
     setCursor(Qt::BusyCursor);
     std::optional<Config> fetched = runWhileWaiting<Config>([configUrl] {

@@ -399,7 +399,7 @@ void FaultTest::closingWhileTheConfigurationComes()
         closer.stop();
         // The window repaints and answers, but starts nothing while it waits.
         QTest::keyClick(quickSearch, Qt::Key_A);
-        keysIgnored = !quickSearch->isEnabled();
+        keysIgnored = !quickSearch->isEnabled() && window.findChild<QWidget*>(QStringLiteral("关闭"))->isEnabled();
         waited.start();
         window.close();
     });
