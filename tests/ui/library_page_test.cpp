@@ -58,11 +58,9 @@ private slots:
     void jump_data();
     void jump();
     void filtersOfBothCategories();
-    void arrowsAndEnterOnTheGrid();
     void busyGuardRefusesEveryCommand();
     void picturesOfEveryFormat_data();
     void picturesOfEveryFormat();
-    void hostilePostersTakeNoMemory();
 };
 
 void LibraryPageTest::startupShowsTheFirstGrid()
@@ -306,30 +304,6 @@ void LibraryPageTest::filtersOfBothCategories()
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
 }
 
-// The grid by keyboard: arrows move the focus from tile to tile within the
-// rows and columns, and Enter opens the tile as a double-click does.
-void LibraryPageTest::arrowsAndEnterOnTheGrid()
-{
-    StartedWindow s;
-    MainWindow& w = s.window;
-    const auto tile = [&w](int k) { return w.libraryPage()->tilePicture(k); };
-    tile(1)->setFocus();
-    QTRY_VERIFY(tile(1)->hasFocus());
-    const struct {
-        Qt::Key key;
-        int lands;
-    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 9}, {Qt::Key_Left, 8}, {Qt::Key_Left, 8},
-                 {Qt::Key_Up, 1},    {Qt::Key_Up, 1},   {Qt::Key_Down, 8}};
-    for (const auto& step : steps) {
-        QTest::keyClick(QApplication::focusWidget(), step.key);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tile(step.lands)));
-    }
-    QTest::keyClick(tile(8), Qt::Key_Return);
-    GuiFixture::settle();
-    QCOMPARE(w.tabs()->currentIndex(), 1);
-    QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(demo::series()[7].name));
-}
-
 void LibraryPageTest::busyGuardRefusesEveryCommand()
 {
     StartedWindow s;
@@ -424,42 +398,6 @@ void LibraryPageTest::picturesOfEveryFormat()
     PictureBox box;
     box.setImageBytes(bytes.toStdString());
     QCOMPARE(!box.picture().isNull(), readable);
-}
-
-namespace {
-
-// A field of /proc/self/status, in KiB.
-qint64 statusKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-} // namespace
-
-// A hostile poster costs the decoder next to nothing: the peak of the
-// process's resident memory, reset before each picture, stays within a few
-// MiB of where it stood (an unbounded decoder would take hundreds).
-void LibraryPageTest::hostilePostersTakeNoMemory()
-{
-    for (const auto kind : {demo::HostilePicture::ProgressiveJpeg, demo::HostilePicture::HugePng,
-                            demo::HostilePicture::TruncatedJpeg, demo::HostilePicture::CorruptPng}) {
-        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(kind));
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
-            QSKIP("this kernel cannot reset the peak of resident memory");
-        clearRefs.close();
-        const qint64 before = statusKiB("VmRSS");
-        (void)decodeScaledImage(bytes, QSize(150, 210));
-        const qint64 peak = statusKiB("VmHWM");
-        QVERIFY2(before > 0 && peak - before < 32 * 1024,
-                 qPrintable(QStringLiteral("picture %1 took %2 KiB").arg(int(kind)).arg(peak - before)));
-    }
 }
 
 int main(int argc, char** argv)

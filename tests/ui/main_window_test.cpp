@@ -37,14 +37,12 @@ private slots:
     void pageChangeSizesTheWindow();
     void search();
     void quickSearchPlaceholder();
-    void keysBesideTheMouse();
     void openFilmFromTileAndSeriesFromHit();
     void laterOpeningWins();
     void hitWithNeitherPrefixStartsNoWorker();
     void versionCheck_data();
     void versionCheck();
     void updateWindowWaysOut();
-    void updateWindowWithoutABrowser();
     void noInterfaceEndsStartUp();
     void episodeRowsAreTwentyPixelsHigh();
     void qtTextsAreChineseAndTitlesExact();
@@ -155,40 +153,6 @@ void MainWindowTest::quickSearchPlaceholder()
     QVERIFY(searchEnds(w));
     QCOMPARE(w.tabs()->currentIndex(), 2);
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请输入要搜索的内容~"));
-}
-
-// Enter in the quick search searches; Alt+1..5 choose pages, Ctrl+F goes to
-// the search box, F5 loads the listing again; the strip's pictures have names.
-void MainWindowTest::keysBesideTheMouse()
-{
-    StartedWindow s;
-    MainWindow& w = s.window;
-    auto* box = control<QLineEdit>(&w, "编辑框2");
-    box->setFocus();
-    QTRY_VERIFY(box->text().isEmpty());
-    box->insert(QStringLiteral("故园之恋"));
-    QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(searchEnds(w));
-    QCOMPARE(w.tabs()->currentIndex(), 2);
-    QCOMPARE(control<QTreeWidget>(&w, "超级列表框_搜索")->topLevelItemCount(), 1);
-
-    QTest::keyClick(&w, Qt::Key_4, Qt::AltModifier);
-    QCOMPARE(w.tabs()->currentIndex(), 3);
-    QTest::keyClick(&w, Qt::Key_F1); // the list of keys
-    QCOMPARE(w.tabs()->currentIndex(), 4);
-    QVERIFY(control<QTreeWidget>(&w, "快捷键列表")->topLevelItemCount() >= 8);
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(w.tabs()->currentIndex(), 2);
-    QTRY_VERIFY(control<QLineEdit>(&w, "编辑框_搜索")->hasFocus());
-    const size_t before = s.fixture.site->server().requests().size();
-    QTest::keyClick(&w, Qt::Key_F5);
-    QCOMPARE(w.tabs()->currentIndex(), 0);
-    GuiFixture::settle();
-    QVERIFY(s.fixture.site->server().requests().size() > before);
-    QCOMPARE(visibleTiles(w), 35);
-
-    for (const char* name : {"图形按钮1", "图形按钮2", "图形按钮3", "菜单", "最小化", "关闭"})
-        QVERIFY2(!control<QWidget>(&w, name)->accessibleName().isEmpty(), name);
 }
 
 void MainWindowTest::openFilmFromTileAndSeriesFromHit()
@@ -304,14 +268,6 @@ void MainWindowTest::versionCheck_data()
 
 namespace {
 
-QWidget* updateWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == "UpdateWindow" && top->isVisible())
-            return top;
-    return nullptr;
-}
-
 } // namespace
 
 void MainWindowTest::versionCheck()
@@ -355,30 +311,6 @@ void MainWindowTest::updateWindowWaysOut()
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
     update->close();
     QCOMPARE(s.fixture.exitCodes.size(), size_t(1));
-}
-
-// No browser takes the address: the window shows it to copy, and the program
-// ends only when the window is closed.
-void MainWindowTest::updateWindowWithoutABrowser()
-{
-    demo::DemoOptions options;
-    options.latestVersion = "5.0";
-    StartedWindow s(options);
-    s.fixture.browserOpens = false;
-    QWidget* update = updateWindow();
-    QVERIFY(update);
-    auto* address = update->findChild<QLineEdit*>(QStringLiteral("下载地址"));
-    QVERIFY(!address->isVisible());
-    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
-    QCOMPARE(s.fixture.openedUrls.size(), size_t(1));
-    QVERIFY(s.fixture.exitCodes.empty());
-    QVERIFY(address->isVisible());
-    QVERIFY(address->isReadOnly());
-    QCOMPARE(address->text(), s.fixture.openedUrls[0]);
-    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("复制")), Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), s.fixture.openedUrls[0]);
-    update->close();
-    QCOMPARE(s.fixture.exitCodes, std::vector<int>{0});
 }
 
 void MainWindowTest::noInterfaceEndsStartUp()

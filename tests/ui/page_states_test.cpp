@@ -1,15 +1,21 @@
-// What the windows show while pages load, and when they fail: the loading
+// What the windows show while pages load and when they fail (the loading
 // grid, titles before their posters, a failed listing with 重试, a details
-// page that never mixes two titles, a search whose page did not come.
+// page that never mixes two titles, a search whose page did not come), how
+// they answer keys and screen readers, and what a hostile poster costs.
 #include "app/app_state.h"
 #include "demo/catalogue.h"
+#include "demo/hostile_pictures.h"
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
 #include "started_window.h"
 #include "ui/picture_box.h"
+#include "ui/poster_image.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +77,10 @@ private slots:
     void failedSearchSaysWhy();
     void screenReaderReachesTheNewControls();
     void everyFocusableControlHasAName();
+    void keysBesideTheMouse();
+    void arrowsAndEnterOnTheGrid();
+    void updateWindowWithoutABrowser();
+    void hostilePostersTakeNoMemory();
 };
 
 void PageStatesTest::loadingGridThenTitlesBeforePosters()
@@ -281,6 +291,124 @@ void PageStatesTest::everyFocusableControlHasAName()
     }
     nameless.removeDuplicates();
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+}
+
+// Enter in the quick search searches; Alt+1..5 choose pages, Ctrl+F goes to
+// the search box, F5 loads the listing again; the strip's pictures have names.
+void PageStatesTest::keysBesideTheMouse()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    auto* box = control<QLineEdit>(&w, "编辑框2");
+    box->setFocus();
+    QTRY_VERIFY(box->text().isEmpty());
+    box->insert(QStringLiteral("故园之恋"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(searchEnds(w));
+    QCOMPARE(w.tabs()->currentIndex(), 2);
+    QCOMPARE(control<QTreeWidget>(&w, "超级列表框_搜索")->topLevelItemCount(), 1);
+
+    QTest::keyClick(&w, Qt::Key_4, Qt::AltModifier);
+    QCOMPARE(w.tabs()->currentIndex(), 3);
+    QTest::keyClick(&w, Qt::Key_F1); // the list of keys
+    QCOMPARE(w.tabs()->currentIndex(), 4);
+    QVERIFY(control<QTreeWidget>(&w, "快捷键列表")->topLevelItemCount() >= 8);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(w.tabs()->currentIndex(), 2);
+    QTRY_VERIFY(control<QLineEdit>(&w, "编辑框_搜索")->hasFocus());
+    const size_t before = s.fixture.site->server().requests().size();
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.tabs()->currentIndex(), 0);
+    GuiFixture::settle();
+    QVERIFY(s.fixture.site->server().requests().size() > before);
+    QCOMPARE(visibleTiles(w), 35);
+
+    for (const char* name : {"图形按钮1", "图形按钮2", "图形按钮3", "菜单", "最小化", "关闭"})
+        QVERIFY2(!control<QWidget>(&w, name)->accessibleName().isEmpty(), name);
+}
+
+// The grid by keyboard: arrows move the focus from tile to tile within the
+// rows and columns, and Enter opens the tile as a double-click does.
+void PageStatesTest::arrowsAndEnterOnTheGrid()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    const auto tile = [&w](int k) { return w.libraryPage()->tilePicture(k); };
+    tile(1)->setFocus();
+    QTRY_VERIFY(tile(1)->hasFocus());
+    const struct {
+        Qt::Key key;
+        int lands;
+    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 9}, {Qt::Key_Left, 8}, {Qt::Key_Left, 8},
+                 {Qt::Key_Up, 1},    {Qt::Key_Up, 1},   {Qt::Key_Down, 8}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tile(step.lands)));
+    }
+    QTest::keyClick(tile(8), Qt::Key_Return);
+    GuiFixture::settle();
+    QCOMPARE(w.tabs()->currentIndex(), 1);
+    QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(demo::series()[7].name));
+}
+
+// No browser takes the address: the window shows it to copy, and the program
+// ends only when the window is closed.
+void PageStatesTest::updateWindowWithoutABrowser()
+{
+    demo::DemoOptions options;
+    options.latestVersion = "5.0";
+    StartedWindow s(options);
+    s.fixture.browserOpens = false;
+    QWidget* update = updateWindow();
+    QVERIFY(update);
+    auto* address = update->findChild<QLineEdit*>(QStringLiteral("下载地址"));
+    QVERIFY(!address->isVisible());
+    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QCOMPARE(s.fixture.openedUrls.size(), size_t(1));
+    QVERIFY(s.fixture.exitCodes.empty());
+    QVERIFY(address->isVisible());
+    QVERIFY(address->isReadOnly());
+    QCOMPARE(address->text(), s.fixture.openedUrls[0]);
+    QTest::mouseClick(update->findChild<QPushButton*>(QStringLiteral("复制")), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), s.fixture.openedUrls[0]);
+    update->close();
+    QCOMPARE(s.fixture.exitCodes, std::vector<int>{0});
+}
+
+namespace {
+
+// A field of /proc/self/status, in KiB.
+qint64 statusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A hostile poster costs the decoder next to nothing: the peak of the
+// process's resident memory, reset before each picture, stays within a few
+// MiB of where it stood (an unbounded decoder would take hundreds).
+void PageStatesTest::hostilePostersTakeNoMemory()
+{
+    for (const auto kind : {demo::HostilePicture::ProgressiveJpeg, demo::HostilePicture::HugePng,
+                            demo::HostilePicture::TruncatedJpeg, demo::HostilePicture::CorruptPng}) {
+        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(kind));
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+            QSKIP("this kernel cannot reset the peak of resident memory");
+        clearRefs.close();
+        const qint64 before = statusKiB("VmRSS");
+        (void)decodeScaledImage(bytes, QSize(150, 210));
+        const qint64 peak = statusKiB("VmHWM");
+        QVERIFY2(before > 0 && peak - before < 32 * 1024,
+                 qPrintable(QStringLiteral("picture %1 took %2 KiB").arg(int(kind)).arg(peak - before)));
+    }
 }
 
 int main(int argc, char** argv)

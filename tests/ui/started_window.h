@@ -38,6 +38,15 @@ inline void clickAndSettle(QWidget* window, const char* name)
     GuiFixture::settle();
 }
 
+// The update window, when one shows.
+inline QWidget* updateWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("UpdateWindow") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
 // Waits until the search page's search, if one runs, has ended.
 inline bool searchEnds(MainWindow& window)
 {

@@ -1,0 +1,206 @@
+// The library page's loader: the worker that fetches a listing page and its
+// posters, and what the grid shows while it loads, when it fails and as the
+// posters arrive.
+#include "ui/library_page.h"
+
+#include "app/app_state.h"
+#include "app/task_pool.h"
+#include "app/timings.h"
+#include "net/download_many.h"
+#include "scrape/listing_scraper.h"
+#include "scrape/scrape_reason.h"
+#include "text/cancellation.h"
+#include "ui/picture_box.h"
+#include "ui/poster_image.h"
+#include "ui/qt_text.h"
+#include "ui/ui_thread.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace pelizo {
+namespace {
+
+constexpr int kTileCount = 35;
+
+// What the grid says when a page came back without a title: the client's
+// error, a page whose markers moved, or a page refused as hostile.
+QString listingFailureText(const std::string& reason)
+{
+    if (reason == unrecognisedPageReason())
+        return QStringLiteral("页面结构已变化，暂时无法解析");
+    if (reason == nothingListedReason())
+        return toQt(reason);
+    if (reason == hostilePageReason())
+        return toQt(reason);
+    return QStringLiteral("列表加载失败：") + toQt(reason);
+}
+
+} // namespace
+
+void LibraryPage::showGridStatus(const QString& text, bool retry)
+{
+    gridStatusText_->setText(text);
+    retryButton_->setVisible(retry);
+    cancelLoadButton_->setVisible(appState().listLoading); // while it loads, the wait can end
+    gridStatus_->show();
+    gridStatus_->raise();
+}
+
+void LibraryPage::loadListingPage()
+{
+    AppState& state = appState();
+    state.listLoading = true;
+    showGridStatus(QStringLiteral("正在加载列表…"), false);
+    state.listingItems.clear();
+    if (filmRadio_->isChecked())
+        state.listingCategory = 1;
+    if (seriesRadio_->isChecked())
+        state.listingCategory = 2;
+    const int category = state.listingCategory;
+    markCategory(category);
+    const std::string type = state.typeCode;
+    const std::string year = state.yearCode;
+    const int page = state.currentPage;
+    const QSize tileSize = tiles_.front()->size();
+    const CatalogueHosts hosts = hosts_;
+
+    // A later loader supersedes this one: its results are dropped and it
+    // stops downloading. 取消 stops its transfers at once.
+    listingCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = listingCancel_;
+    const std::shared_ptr<std::atomic<unsigned>> generations = listingGeneration_;
+    const unsigned generation = ++*generations;
+    QPointer<LibraryPage> self(this);
+    const auto current = [self, generations, generation] { return self && generations->load() == generation; };
+    startWorker([self, cancel, generations, generation, current, hosts, category, type, year, page, tileSize] {
+        const CancelScope scope(cancel.get());
+        const auto superseded = [generations, generation] { return generations->load() != generation; };
+        std::vector<ListingItem> items;
+        std::string reason;
+        const int count = fetchListingPage(hosts, category, type, year, page, items, reason);
+        std::vector<std::string> posterUrls;
+        for (const ListingItem& item : items)
+            posterUrls.push_back(item.posterUrl);
+        postToUi([current, self, page, count, items, reason]() mutable {
+            if (current())
+                self->showListingHeader(page, count, items, reason);
+        });
+        // Several posters at a time; each is decoded and scaled off the
+        // user-interface thread, two at a time, while the next ones arrive.
+        // That thread only shows the finished picture. The decoders are done
+        // before the page is finished, so every tile is filled first.
+        TaskPool decoders(2);
+        downloadMany(
+            posterUrls,
+            [&](size_t k, std::string bytes) {
+                decoders.start(
+                    [superseded, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                        if (superseded())
+                            return; // the tiles are a later page's by now
+                        QByteArray source = QByteArray::fromStdString(bytes);
+                        QImage poster = decodeScaledImage(source, tileSize);
+                        postToUi([current, self, k, poster = std::move(poster), source = std::move(source),
+                                  title]() mutable {
+                            if (current())
+                                self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
+                        });
+                    });
+            },
+            superseded);
+        decoders.waitForDone();
+        postToUi([current, self, shown = static_cast<int>(items.size())] {
+            if (current())
+                self->finishListing(shown);
+        });
+    });
+}
+
+void LibraryPage::cancelLoading()
+{
+    if (!appState().listLoading)
+        return;
+    *listingCancel_ = true;
+    ++*listingGeneration_; // whatever the loader still brings is dropped
+    appState().listLoading = false;
+    for (PictureBox* tile : tiles_)
+        tile->setVisible(false); // no tile, as after a page that failed
+    for (QLabel* label : tileLabels_)
+        label->setVisible(false);
+    showGridStatus(QStringLiteral("已取消加载"), true);
+}
+
+void LibraryPage::showListingHeader(int page, int count, const std::vector<ListingItem>& items,
+                                    const std::string& reason)
+{
+    appState().pageCount = count;
+    if (!firstGridReported_)
+        reportTiming("listing scraped");
+    pageLabel_->setText(QString::number(page) + QLatin1Char('/') + QString::number(count));
+    previousButton_->setEnabled(page != 1);
+    nextButton_->setEnabled(page < count);
+    shownDetailUrls_.clear();
+    for (const ListingItem& item : items)
+        shownDetailUrls_.push_back(item.detailUrl);
+    tileFilled_.assign(shownDetailUrls_.size(), false);
+    if (items.empty()) {
+        // Retrying helps a failure, not a page that lists nothing.
+        showGridStatus(listingFailureText(reason), reason != nothingListedReason());
+        return;
+    }
+    gridStatus_->hide();
+    // The titles show at once, each over a placeholder until its poster comes.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int k = static_cast<int>(i) + 1;
+        if (PictureBox* tile = tilePicture(k)) {
+            tile->setPicture({});
+            tile->setVisible(true);
+        }
+        if (QLabel* label = tileLabel(k + 35)) {
+            label->setText(toQt(items[i].title));
+            label->setVisible(true);
+        }
+        if (PictureBox* tile = tilePicture(k))
+            tile->setAccessibleName(toQt(items[i].title));
+    }
+}
+
+// Posters arrive in any order; a tile shows its own as soon as it is there.
+// `listingItems` grows in tile order, so entry k always belongs to tile k.
+void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
+{
+    if (k < 1 || static_cast<size_t>(k) > tileFilled_.size())
+        return;
+    if (PictureBox* tile = tilePicture(k)) {
+        tile->setVisible(true);
+        tile->setReadyImage(std::move(poster), posterBytes);
+    }
+    if (QLabel* label = tileLabel(k + 35)) {
+        label->setVisible(true);
+        label->setText(toQt(title));
+    }
+    tileFilled_[static_cast<size_t>(k - 1)] = true;
+    std::vector<std::string>& items = appState().listingItems;
+    while (items.size() < tileFilled_.size() && tileFilled_[items.size()])
+        items.push_back(shownDetailUrls_[items.size()]);
+}
+
+void LibraryPage::finishListing(int shown)
+{
+    for (int j = 1; j <= kTileCount - shown; ++j) {
+        if (PictureBox* tile = tilePicture(shown + j))
+            tile->setVisible(false);
+        if (QLabel* label = tileLabel(shown + j + 35))
+            label->setVisible(false);
+    }
+    appState().listLoading = false;
+    if (!firstGridReported_) {
+        firstGridReported_ = true;
+        reportTiming("last poster of the first grid shown");
+    }
+}
+
+} // namespace pelizo
