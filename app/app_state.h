@@ -6,6 +6,7 @@
 // results back to that thread.
 #pragma once
 
+#include "app/line_memory.h"
 #include "scrape/film_scraper.h"
 #include "scrape/series_scraper.h"
 
@@ -42,6 +43,8 @@ struct AppState {
     std::string lastPopupAddress;
     std::mutex lastPopupMutex;
     std::atomic<bool> fallbackUsed{false};
+    // Which lines failed, and which played, for each title this run.
+    LineMemory lineMemory;
 };
 
 // Creates the global state (replacing any earlier one).

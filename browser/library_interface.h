@@ -112,6 +112,14 @@ public:
 // What the library raises: one virtual per event it reports, by the handles
 // of the objects concerned. The binding's event handler implements it and
 // hands the events on, by their positions, as wrappers.
+// What a page's video last did, as the script in every frame reports it:
+// paused or not, its clock and its volume (0 to 1).
+struct MediaReport {
+    bool paused = true;
+    double position = 0;
+    double volume = 0;
+};
+
 class BrowserEvents {
 public:
     // How a page's load ended (event 5).
@@ -124,6 +132,9 @@ public:
     virtual int newWindowRequested(std::int64_t browser, const std::string& target) = 0;     // event 9
     virtual void browserCreated(std::int64_t browser) = 0;                                   // event 10
     virtual int frameLoaded(std::int64_t frame) = 0;                                         // event 17
+    // Beyond the numbered events: a video in any frame of the browser's page
+    // played, paused, moved or changed its volume.
+    virtual void mediaChanged(std::int64_t browser, const MediaReport& report) = 0;
 };
 
 // A library that serves nothing: every entry point does nothing and answers

@@ -302,6 +302,20 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
     }
     if (label == "jx" && startsWith(path, "/jiexi/")) {
         const std::string service = path.substr(7);
+        const auto fault = options_.lineFaults.find(std::atoi(service.c_str()));
+        if (fault != options_.lineFaults.end() && fault->second != LineFault::Works) {
+            HttpResponse broken = page(parseServicePage(service, parseTarget(request.query), true),
+                                       "text/html; charset=utf-8");
+            if (fault->second == LineFault::Refused) {
+                broken.status = 503;
+                broken.reason = "Service Unavailable";
+                broken.body = "<!DOCTYPE html><title>503</title><p>line out of service</p>";
+            } else if (fault->second == LineFault::Silent) {
+                broken = applyFault(std::move(broken), Fault::Silent, false, options_.faultShape);
+            }
+            broken.headers.emplace_back("Cache-Control", "no-store");
+            return broken;
+        }
         // Parse services answer afresh every time: nothing is cached.
         HttpResponse answer = service == "frame.html" ? page(parseFramePage(), "text/html; charset=utf-8")
                                                       : page(parseServicePage(service, parseTarget(request.query)),

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct DemoOptions {
     Fault detailFault = Fault::None;
     Fault posterFault = Fault::None;
     Fault searchFault = Fault::None;
+    // Parse services that refuse, stay silent or play nothing, by line number.
+    std::map<int, LineFault> lineFaults;
     FaultShape faultShape;
 };
 

@@ -49,6 +49,40 @@ bool faultFromName(const std::string& name, Fault& fault)
     return false;
 }
 
+bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& faults)
+{
+    static const std::pair<const char*, LineFault> names[] = {{"works", LineFault::Works},
+                                                              {"refused", LineFault::Refused},
+                                                              {"silent", LineFault::Silent},
+                                                              {"novideo", LineFault::NoVideo}};
+    std::map<int, LineFault> read;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const size_t equals = item.find('=');
+        if (equals == 0 || equals == std::string::npos || equals > 3
+            || item.find_first_not_of("0123456789") != equals)
+            return false;
+        const int line = std::stoi(item.substr(0, equals));
+        const std::string kind = item.substr(equals + 1);
+        bool known = false;
+        for (const auto& [name, value] : names)
+            if (kind == name) {
+                read[line] = value;
+                known = true;
+            }
+        if (!known || line < 1)
+            return false;
+        at = end + 1;
+    }
+    for (const auto& [line, fault] : read)
+        faults[line] = fault;
+    return true;
+}
+
 HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape, uint32_t seed)
 {
     switch (fault) {

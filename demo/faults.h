@@ -6,6 +6,7 @@
 #include "demo/loopback_server.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace pelizo::demo {
@@ -32,5 +33,17 @@ struct FaultShape {
 // `answer` broken the `fault` way; `picture` selects the picture form of Huge
 // and Hostile, and `seed` which hostile picture.
 HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const FaultShape& shape, uint32_t seed = 0);
+
+// How a parse service (a line) of the demo behaves.
+enum class LineFault {
+    Works,
+    Refused, // a 503 answer: the page fails to load
+    Silent,  // no answer at all: the connection stays open and mute
+    NoVideo, // the page loads, but its video never starts
+};
+
+// "1=refused,2=silent,4=novideo" (lines count from 1); false for anything
+// else. An empty text sets no fault.
+bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& faults);
 
 } // namespace pelizo::demo

@@ -3,7 +3,7 @@
 //
 //   pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] [--config-delay-ms N]
 //                    [--poster-delay-ms N] [--listing-fault F] [--detail-fault F] [--poster-fault F]
-//                    [--slow-ms N]
+//                    [--slow-ms N] [--line-faults LINES]
 //
 // With a poster delay, posters answer after 0 to 4 times N milliseconds, in an
 // order that differs from the listing's. F is one of none, truncated, garbage,
@@ -12,7 +12,8 @@
 // come from PELIZO_DEMO_LATEST_VERSION, PELIZO_DEMO_NO_INTERFACES=1,
 // PELIZO_DEMO_CONFIG_DELAY_MS, PELIZO_DEMO_POSTER_DELAY_MS,
 // PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
-// and PELIZO_DEMO_SLOW_MS.
+// and PELIZO_DEMO_SLOW_MS. LINES (also PELIZO_DEMO_LINE_FAULTS) breaks parse
+// services by line number: "1=refused,2=silent,3=novideo".
 #include "demo/demo_site.h"
 #include "text/codepage.h"
 
@@ -34,7 +35,7 @@ int usage()
     std::fprintf(stderr, "usage: pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] "
                          "[--config-delay-ms N] [--poster-delay-ms N]\n"
                          "                        [--listing-fault F] [--detail-fault F] [--poster-fault F] "
-                         "[--slow-ms N]\n"
+                         "[--slow-ms N] [--line-faults 1=refused,2=silent,3=novideo]\n"
                          "  F: none, truncated, garbage, huge or slow\n");
     return 2;
 }
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
         return usage();
     if (const char* v = std::getenv("PELIZO_DEMO_SLOW_MS"); v && !number(v, options.faultShape.slowMs))
         return usage();
+    if (const char* v = std::getenv("PELIZO_DEMO_LINE_FAULTS");
+        v && !pelizo::demo::lineFaultsFromText(v, options.lineFaults))
+        return usage();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -83,6 +87,9 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--latest-version" && hasValue) {
             options.latestVersion = pelizo::utf8ToGbk(argv[++i]);
+        } else if (arg == "--line-faults" && hasValue) {
+            if (!pelizo::demo::lineFaultsFromText(argv[++i], options.lineFaults))
+                return usage();
         } else if (arg == "--no-interfaces") {
             options.noInterfaces = true;
         } else if (arg == "--config-delay-ms" && hasValue) {

@@ -173,7 +173,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 } // namespace
 
-std::string parseServicePage(const std::string& service, const std::string& target)
+std::string parseServicePage(const std::string& service, const std::string& target, bool withoutVideo)
 {
     std::string title = "演示解析线路 " + service.substr(0, service.find('.'));
     std::string frame;
@@ -192,6 +192,11 @@ std::string parseServicePage(const std::string& service, const std::string& targ
         frame = "<iframe id=\"side\" name=\"player&__dfp=demo\" src=\"/jiexi/frame.html\"></iframe>";
     } else if (service == "5.html") {
         title = "内置解析服务";
+    }
+    if (withoutVideo) {
+        source = "notice.textContent = '正在缓冲…';";
+        frame.clear();
+        extra.clear();
     }
     std::string page = kPlayerPage;
     replaceAll(page, "@TITLE@", htmlText(title));

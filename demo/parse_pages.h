@@ -10,7 +10,8 @@ namespace pelizo::demo {
 
 // `service` is the path's file name ("1.html" ... "5.html"); `target` the raw
 // value after "url=". Returns UTF-8 HTML (this file's literals are UTF-8).
-std::string parseServicePage(const std::string& service, const std::string& target);
+// `withoutVideo`: the page, its video never given a source.
+std::string parseServicePage(const std::string& service, const std::string& target, bool withoutVideo = false);
 
 // The small page inside the fallback-asking frame.
 std::string parseFramePage();

@@ -45,6 +45,11 @@ void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd 
     onPlayerOf(browser, [end, error](PlayerWindow& player) { player.showPageLoadEnd(end, error); });
 }
 
+void onMedia(browser::Browser& browser, const browser::MediaReport& report)
+{
+    onPlayerOf(browser, [report](PlayerWindow& player) { player.showMedia(report); });
+}
+
 int onNewWindow(browser::Browser& browser, const std::string& target)
 {
     AppState& state = appState();
@@ -83,7 +88,7 @@ void installPlayerRoutines(const std::string& parsePrefix)
     browser::browserEvents().setPlayerRoutines(
         {onNewWindow, onBrowserCreated,
          [parsePrefix](browser::BrowserFrame& frame) { return onFrameEvent(frame, parsePrefix); }, onLoadProgress,
-         onLoadEnd});
+         onLoadEnd, onMedia});
 }
 
 } // namespace pelizo

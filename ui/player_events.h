@@ -1,7 +1,7 @@
 // The player's answers to the browser's events: the browser created, a page
 // asking for a new window, a frame loading (the one fallback to the built-in
-// parse service), and the main page's load progress and end, which the
-// player window shows.
+// parse service), the main page's load progress and end, and what its video
+// does, which the player window shows.
 #pragma once
 
 #include "browser/binding/binding.h"
@@ -15,6 +15,7 @@ int onNewWindow(browser::Browser& browser, const std::string& target);
 int onFrameEvent(browser::BrowserFrame& frame, const std::string& parsePrefix);
 void onLoadProgress(browser::Browser& browser, int progress);
 void onLoadEnd(browser::Browser& browser, browser::BrowserEventHandler::LoadEnd end, const std::string& error);
+void onMedia(browser::Browser& browser, const browser::MediaReport& report);
 
 // Hands these routines to the binding's event handler; `parsePrefix` is the
 // built-in parse service of the one fallback.

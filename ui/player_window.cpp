@@ -24,12 +24,8 @@ namespace pelizo {
 namespace {
 
 const QRect kHintPlace(437, 1, 179, 20);
-const char* const kHintText = "播放卡慢或播放不了，换一条线路";
-int gLoadTimeLimitMs = 20000;
 
 } // namespace
-
-void PlayerWindow::setLoadTimeLimit(int milliseconds) { gLoadTimeLimitMs = milliseconds; }
 
 PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* title, std::string dataFolder)
     : mainWindow_(mainWindow), episodes_(episodes), title_(title), dataFolder_(std::move(dataFolder))
@@ -40,7 +36,13 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     setGeometry(50, 50, 1303, 748);
 
     hint_ = transparentLabel(this, "透明标签1", kHintPlace, QString());
-    showHint(QString::fromUtf8(kHintText), QString());
+    cancelSwitch_ = pushButton(this, "取消换线", {0, 1, 44, 20}, QStringLiteral("取消"));
+    cancelSwitch_->setAccessibleDescription(QStringLiteral("留在这条线路，不自动更换"));
+    retry_ = pushButton(this, "重试线路", {0, 1, 44, 20}, QStringLiteral("重试"));
+    retry_->setAccessibleDescription(QStringLiteral("从头再试一遍所有线路"));
+    cancelSwitch_->hide();
+    retry_->hide();
+    showHint(QString::fromUtf8(kPlayerHintText), QString());
     lines_ = placed<QComboBox>(this, "组合框_线路", {624, 2, 63, 20});
     changeLine_ = pushButton(this, "刷新", {696, 1, 55, 20}, QStringLiteral("更换线路"));
     previous_ = pushButton(this, "上一集", {1114, 1, 40, 20}, QStringLiteral("上一集"));
@@ -52,6 +54,11 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     connect(previous_, &QPushButton::clicked, this, &PlayerWindow::previousEpisode);
     connect(next_, &QPushButton::clicked, this, &PlayerWindow::nextEpisode);
     connect(openList_, &QPushButton::clicked, this, &PlayerWindow::openEpisodePanel);
+    connect(cancelSwitch_, &QPushButton::clicked, this, &PlayerWindow::cancelSwitch);
+    connect(retry_, &QPushButton::clicked, this, &PlayerWindow::retryLines);
+    lines_->setAccessibleName(QStringLiteral("线路"));
+    lines_->setAccessibleDescription(QStringLiteral("选择解析线路，L 键换到下一条"));
+    changeLine_->setAccessibleDescription(QStringLiteral("用选中的线路重新播放"));
 
     // Along the bottom of the tool row, under the controls, while a page
     // loads; its pale track shows even before the first progress.
@@ -66,11 +73,27 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     loadLimit_ = new QTimer(this);
     loadLimit_->setSingleShot(true);
     connect(loadLimit_, &QTimer::timeout, this, &PlayerWindow::onLoadTimeLimit);
+    switchTimer_ = new QTimer(this);
+    switchTimer_->setSingleShot(true);
+    connect(switchTimer_, &QTimer::timeout, this, &PlayerWindow::switchLine);
+
+    // While a line loads, the page before it (an error page, another
+    // episode) is covered, and the cover says which line is coming.
+    cover_ = new QLabel(this);
+    cover_->setObjectName(QStringLiteral("加载遮罩"));
+    cover_->setAlignment(Qt::AlignCenter);
+    cover_->setStyleSheet(QStringLiteral("background: #0b0d12; color: #c8ccd4; font-size: 16px;"));
+    cover_->setGeometry(0, 25, width() - 2, height() - 30);
 
     const AppState& state = appState();
     for (size_t n = 1; n <= state.InterfaceList.size(); ++n)
         lines_->addItem(QStringLiteral("线路") + QString::number(n));
-    lines_->setCurrentIndex(0);
+    // The line that last played this title, past the ones that failed on it.
+    titleKey_ = state.currentDetailUrl;
+    lines_->setCurrentIndex(state.lineMemory.startLine(titleKey_, lines_->count()));
+    playingLine_ = std::max(0, lines_->currentIndex());
+    cover_->setText(QStringLiteral("正在打开") + lineName(playingLine_) + QStringLiteral("…"));
+    installKeys();
 
     if (mainWindow_)
         mainWindow_->hide();
@@ -88,6 +111,7 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     settings.acceptLanguages = "zh-CN,zh";
     browser::initialiseBrowserLibrary(settings, browser::browserEvents());
     browser::createBrowser(playAddress(), browser::windowHandleOf(this), 0, 25, width() - 2, height() - 30);
+    loadLimit_->start(loadTimeLimit());
 }
 
 PlayerWindow::~PlayerWindow()
@@ -120,18 +144,6 @@ void PlayerWindow::setPlayerCaption(int row)
 {
     const QTreeWidgetItem* item = episodes_ ? episodes_->topLevelItem(row) : nullptr;
     setWindowTitle((title_ ? title_->text() : QString()) + QStringLiteral(" - ") + (item ? item->text(0) : QString()));
-}
-
-void PlayerWindow::playCurrentEpisode()
-{
-    playingLine_ = std::max(0, lines_->currentIndex());
-    // The new page gets the whole time limit, even when the page before it is
-    // still loading and the engine reports no fresh start.
-    loadLimit_->start(gLoadTimeLimitMs);
-    showHint(QString::fromUtf8(kHintText), QString());
-    const browser::Browser live = browser::browserFromWindow(appState().browserWindowHandle);
-    const browser::BrowserFrame main = live.GetMainFrame();
-    main.LoadURL(playAddress());
 }
 
 void PlayerWindow::playRow(int row)
@@ -184,7 +196,13 @@ void PlayerWindow::openEpisodePanel()
 void PlayerWindow::setBrowserHandle(int windowHandle)
 {
     browserHandle_ = windowHandle;
+    if (QWidget* view = browser::widgetOfHandle(browserHandle_)) {
+        view->setAccessibleName(QStringLiteral("播放页面"));
+        view->setAccessibleDescription(QStringLiteral("空格暂停，方向键快进快退和调音量，F 全屏"));
+    }
     fitBrowser();
+    if (cover_->isVisible())
+        cover_->raise();
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent* event)
@@ -231,54 +249,18 @@ void PlayerWindow::layOutToolRow()
 
 void PlayerWindow::fitBrowser()
 {
-    // Full screen, the browser covers the whole window by itself.
-    if (isFullScreen())
-        return;
+    cover_->setGeometry(0, 25, width() - 2, height() - 30);
     QWidget* view = browser::widgetOfHandle(browserHandle_);
-    if (view && view->parentWidget() == this)
-        view->setGeometry(0, 25, width() - 2, height() - 30);
-}
-
-void PlayerWindow::showPageLoading(int progress)
-{
-    if (progress == 0 || loadProgress_->isHidden()) {
-        // A new page: what the hint said about the one before is over.
-        loadLimit_->start(gLoadTimeLimitMs);
-        showHint(QString::fromUtf8(kHintText), QString());
-    }
-    loadProgress_->setValue(progress);
-    loadProgress_->show();
-}
-
-void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error)
-{
-    // The player stops a load only by starting another one, whose own start
-    // may come before this end: the bar and the time limit are the new load's.
-    if (end == browser::BrowserEventHandler::LoadStopped)
+    if (!view || view->parentWidget() != this)
         return;
-    loadLimit_->stop();
-    loadProgress_->hide();
-    const QString line = QStringLiteral("线路") + QString::number(playingLine_ + 1);
-    switch (end) {
-    case browser::BrowserEventHandler::Loaded:
-        reportSinceEpisodeChosen("parse page loaded");
-        showHint(QString::fromUtf8(kHintText), QString());
-        break;
-    case browser::BrowserEventHandler::LoadFailed:
-        reportSinceEpisodeChosen("parse page failed to load");
-        showHint(line + QStringLiteral("打不开，请换一条线路"), toQt(error));
-        break;
-    case browser::BrowserEventHandler::LoadStopped:
-        break; // handled above
+    // Full screen by F, the page covers the window; full screen by the page,
+    // the browser does that by itself.
+    if (ownFullScreen_) {
+        view->setGeometry(rect());
+        view->raise();
+    } else if (!isFullScreen()) {
+        view->setGeometry(0, 25, width() - 2, height() - 30);
     }
-}
-
-void PlayerWindow::onLoadTimeLimit()
-{
-    // The page may still come: the bar stays, and a late load restores the hint.
-    reportSinceEpisodeChosen("parse page timed out");
-    showHint(QStringLiteral("线路") + QString::number(playingLine_ + 1) + QStringLiteral("没有响应，请换一条线路"),
-             QStringLiteral("%1 秒内没有加载完成").arg(gLoadTimeLimitMs / 1000.0));
 }
 
 void PlayerWindow::showHint(const QString& text, const QString& detail)
@@ -301,6 +283,12 @@ void PlayerWindow::placeHint()
     const int padding = hint_->styleSheet().isEmpty() ? 4 : 12;
     const int wanted = hint_->fontMetrics().horizontalAdvance(hint_->text()) + padding;
     QRect place = kHintPlace.translated(toolRowShift_, 0);
+    // 取消 or 重试 sits at the hint's right end, the text left of it.
+    QPushButton* action = !cancelSwitch_->isHidden() ? cancelSwitch_ : !retry_->isHidden() ? retry_ : nullptr;
+    if (action) {
+        action->move(place.right() + 1 - action->width(), place.y());
+        place.setRight(action->x() - 5);
+    }
     if (wanted > place.width())
         place.setLeft(std::max(0, place.right() + 1 - wanted));
     hint_->setGeometry(place);

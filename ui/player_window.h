@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QShortcut;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -18,6 +19,9 @@ class QTreeWidget;
 namespace pelizo {
 
 class EpisodePanelWindow;
+
+// The tool row's hint while nothing is wrong.
+inline constexpr const char* kPlayerHintText = "播放卡慢或播放不了，换一条线路";
 
 class PlayerWindow : public QWidget {
     Q_OBJECT
@@ -54,15 +58,44 @@ public:
     // pointing to another line, until the next page starts loading.
     void showPageLoading(int progress);
     void showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, const std::string& error);
+    // What the page's video does. Its clock moving on is what "playing"
+    // means: the load time limit counts to that, not to the page's load.
+    void showMedia(const browser::MediaReport& report);
+    const browser::MediaReport& media() const { return media_; }
+    bool linePlays() const { return playing_; }
     static void setLoadTimeLimit(int milliseconds);
+    // How long the hint announces a switch to the next line before making it.
+    static void setFailoverDelay(int milliseconds);
+
+    // The player's keys (see installKeys), callable as the keys are.
+    void togglePause();
+    void seek(int seconds);
+    void changeVolume(int tenths);
+    void toggleFullScreen();
+    void nextLine();
+    void showShortcutList();
     // This window's browser, which follows the window's size.
     void setBrowserHandle(int windowHandle);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static int loadTimeLimit();
+    void installKeys();
+    // A media command for the page's video; the key stands in for it where
+    // no video can be reached.
+    void mediaCommand(const char* command, double value, const char* key, const char* code, int keyCode);
+    void leaveFullScreen();
+    void lineFailed(const QString& detail, bool silent);
+    void switchLine();
+    void cancelSwitch();
+    void retryLines();
+    void linePlayed();
+    QString lineName(int line) const;
     void fitBrowser();
     void layOutToolRow();
     void placeHint();
@@ -81,6 +114,18 @@ private:
     QPushButton* openList_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QTimer* loadLimit_ = nullptr;
+    QTimer* switchTimer_ = nullptr;     // the countdown to the next line
+    QPushButton* cancelSwitch_ = nullptr; // 取消, beside the countdown
+    QPushButton* retry_ = nullptr;        // 重试, when every line failed
+    QLabel* cover_ = nullptr;             // over the page while a line loads
+    QShortcut* leaveFullScreen_ = nullptr;
+    std::string titleKey_;              // the title whose lines are remembered
+    int switchTo_ = -1;
+    bool failedSilent_ = false;
+    bool playing_ = false;              // the line's video clock moved on
+    bool ownFullScreen_ = false;        // full screen by F, not by the page
+    double firstPosition_ = -1;         // the clock's first report since the load began
+    browser::MediaReport media_;
     bool singleEpisode_ = false;
     int browserHandle_ = 0;
     int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places

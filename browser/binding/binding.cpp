@@ -126,6 +126,15 @@ int BrowserEventHandler::frameLoaded(std::int64_t handle)
     return static_cast<int>(raise(17, {std::int64_t{0}, static_cast<Wrapper*>(&frame), std::int64_t{0}}));
 }
 
+void BrowserEventHandler::mediaChanged(std::int64_t handle, const MediaReport& report)
+{
+    if (!routines_.onMedia)
+        return;
+    Browser browser;
+    browser.setHandle(handle);
+    routines_.onMedia(browser, report);
+}
+
 BrowserEventHandler& browserEvents()
 {
     static BrowserEventHandler handler;

@@ -24,6 +24,8 @@ public:
         std::function<int(BrowserFrame& frame)> onFrameEvent;
         std::function<void(Browser& browser, int progress)> onLoadProgress;
         std::function<void(Browser& browser, LoadEnd end, const std::string& error)> onLoadEnd;
+        // A video of the page played, paused, moved or changed its volume.
+        std::function<void(Browser& browser, const MediaReport& report)> onMedia;
     };
     // Where the command-line event reads the machine's registry.
     using RegistryReader = std::function<std::string(const std::string& path)>;
@@ -44,6 +46,7 @@ public:
     int newWindowRequested(std::int64_t browser, const std::string& target) override;
     void browserCreated(std::int64_t browser) override;
     int frameLoaded(std::int64_t frame) override;
+    void mediaChanged(std::int64_t browser, const MediaReport& report) override;
 
 private:
     PlayerRoutines routines_;

@@ -12,9 +12,111 @@
 
 namespace pelizo::browser {
 
+// Every frame: names itself (kFrameMarker), reports what its videos do
+// (kMediaMarker: paused, clock, volume), toggles full screen on a
+// double-click on a video, and takes the player's media commands ("stop"
+// pauses every video of every frame, and is no key). The top
+// frame's __pelizoCommand acts on its own video and passes the command to
+// every frame below; when no frame has a video to act on, the key goes to
+// the documents as a key event.
 const char* const kFrameScript = R"JS(
 (function () {
-  try { console.log('pelizo-frame|' + (window === window.top ? '1' : '0') + '|' + window.name); } catch (e) {}
+  if (window.__pelizoFrame) return;
+  window.__pelizoFrame = true;
+  var isTop = window === window.top;
+  try { console.log('pelizo-frame|' + (isTop ? '1' : '0') + '|' + window.name); } catch (e) {}
+
+  function mainVideo() {
+    var best = null, score = -1, list = document.getElementsByTagName('video');
+    for (var i = 0; i < list.length; ++i) {
+      if (!list[i].currentSrc && list[i].readyState === 0) continue; // nothing to play
+      var box = list[i].getBoundingClientRect(), s = box.width * box.height + (list[i].paused ? 0 : 1e9);
+      if (s > score) { score = s; best = list[i]; }
+    }
+    return best;
+  }
+  function act(d) {
+    if (d.command === 'stop') {
+      var all = document.getElementsByTagName('video');
+      for (var k = 0; k < all.length; ++k) all[k].pause();
+      return true;
+    }
+    var v = mainVideo();
+    if (!v) return false;
+    if (d.command === 'toggle') {
+      if (v.paused) { var p = v.play(); if (p && p.catch) p.catch(function () {}); } else v.pause();
+    } else if (d.command === 'seek') {
+      var end = isFinite(v.duration) ? v.duration : v.currentTime + d.value;
+      v.currentTime = Math.max(0, Math.min(end, v.currentTime + d.value));
+    } else if (d.command === 'volume') {
+      v.muted = false;
+      v.volume = Math.max(0, Math.min(1, Math.round((v.volume + d.value) * 10) / 10));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  function forward(d) {
+    for (var i = 0; i < window.frames.length; ++i) try { window.frames[i].postMessage(d, '*'); } catch (e) {}
+  }
+  function keyEvent(d) {
+    var target = document.activeElement || document.body || document;
+    ['keydown', 'keyup'].forEach(function (type) {
+      target.dispatchEvent(new KeyboardEvent(type, { key: d.key, code: d.code, keyCode: d.keyCode, which: d.keyCode,
+                                                     bubbles: true, cancelable: true }));
+    });
+  }
+
+  var pending = {}, serial = 0;
+  if (isTop) {
+    window.__pelizoCommand = function (d) {
+      d.pelizo = 'media';
+      d.id = ++serial;
+      var acted = act(d);
+      forward(d);
+      if (acted || !d.key) return;
+      pending[d.id] = true;
+      setTimeout(function () {
+        if (!pending[d.id]) return;
+        delete pending[d.id];
+        keyEvent(d);
+        d.pelizo = 'key';
+        forward(d);
+      }, 300);
+    };
+  }
+  window.addEventListener('message', function (e) {
+    var d = e.data;
+    if (!d || typeof d !== 'object' || typeof d.pelizo !== 'string') return;
+    if (d.pelizo === 'ack' && isTop) delete pending[d.id];
+    if (isTop || e.source !== window.parent) return;
+    if (d.pelizo === 'media') {
+      if (act(d)) window.top.postMessage({ pelizo: 'ack', id: d.id }, '*');
+      forward(d);
+    } else if (d.pelizo === 'key') {
+      keyEvent(d);
+      forward(d);
+    }
+  });
+
+  var lastReport = 0;
+  function report(e, always) {
+    var v = e.target;
+    if (!v || v.tagName !== 'VIDEO') return;
+    var now = Date.now();
+    if (!always && now - lastReport < 500) return;
+    lastReport = now;
+    console.log('pelizo-media|' + (v.paused ? 1 : 0) + '|' + v.currentTime.toFixed(2) + '|' + v.volume.toFixed(2));
+  }
+  document.addEventListener('timeupdate', function (e) { report(e, false); }, true);
+  ['play', 'pause', 'seeked', 'volumechange'].forEach(function (type) {
+    document.addEventListener(type, function (e) { report(e, true); }, true);
+  });
+  document.addEventListener('dblclick', function (e) {
+    if (e.defaultPrevented || !e.target || e.target.tagName !== 'VIDEO') return;
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (e.target.requestFullscreen) e.target.requestFullscreen();
+  });
 })();
 )JS";
 
@@ -30,6 +132,19 @@ EnginePage::EnginePage(QWebEngineProfile* profile, WebEngineLibrary* library, st
 
 void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&)
 {
+    if (message.startsWith(QLatin1String(kMediaMarker))) {
+        const QStringList fields = message.mid(static_cast<int>(std::strlen(kMediaMarker))).split('|');
+        if (fields.size() != 3)
+            return;
+        MediaReport report;
+        bool ok[3] = {};
+        report.paused = fields[0].toInt(&ok[0]) != 0;
+        report.position = fields[1].toDouble(&ok[1]);
+        report.volume = fields[2].toDouble(&ok[2]);
+        if (ok[0] && ok[1] && ok[2])
+            library_->mediaChanged(browser_, report);
+        return;
+    }
     if (!message.startsWith(QLatin1String(kFrameMarker)))
         return;
     const QString rest = message.mid(static_cast<int>(std::strlen(kFrameMarker)));

@@ -189,6 +189,11 @@ void WebEngineLibrary::newWindowRequested(std::int64_t browser, const std::strin
     raiseLater(browser, [browser, target](BrowserEvents& events) { events.newWindowRequested(browser, target); });
 }
 
+void WebEngineLibrary::mediaChanged(std::int64_t browser, const MediaReport& report)
+{
+    raiseLater(browser, [browser, report](BrowserEvents& events) { events.mediaChanged(browser, report); });
+}
+
 void WebEngineLibrary::frameLoaded(std::int64_t browser, const std::string& name, bool isMain)
 {
     const std::int64_t frame = frameHandle(browser, name, isMain);

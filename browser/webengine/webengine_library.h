@@ -33,6 +33,7 @@ public:
     // Reported by the pages.
     void frameLoaded(std::int64_t browser, const std::string& name, bool isMain);
     void newWindowRequested(std::int64_t browser, const std::string& target);
+    void mediaChanged(std::int64_t browser, const MediaReport& report);
 
     // The entry points the library serves; elibNewClass, elibAddRef and
     // elibRelease do nothing, since the library's objects live as long as

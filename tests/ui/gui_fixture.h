@@ -15,8 +15,11 @@
 #include "ui/search_page.h"
 #include "ui/ui_thread.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +91,26 @@ inline int visibleTiles(const MainWindow& w)
     for (int k = 1; k <= 35; ++k)
         n += w.libraryPage()->tilePicture(k) && w.libraryPage()->tilePicture(k)->isVisible() ? 1 : 0;
     return n;
+}
+
+// The focusable controls of `window` that the accessibility tree shows
+// without a name, as "objectName(Class)".
+inline QStringList namelessFocusables(QWidget* window)
+{
+    QStringList nameless;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        auto* widget = qobject_cast<QWidget*>(node->object());
+        if (widget && widget->focusPolicy() != Qt::NoFocus && node->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << widget->objectName() + QLatin1Char('(') + QString::fromUtf8(widget->metaObject()->className())
+                            + QLatin1Char(')');
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    nameless.removeDuplicates();
+    return nameless;
 }
 
 } // namespace pelizo::testing

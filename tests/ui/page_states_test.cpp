@@ -274,20 +274,10 @@ void PageStatesTest::everyFocusableControlHasAName()
     StartedWindow s;
     MainWindow& w = s.window;
     QStringList nameless;
-    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
-        if (!node || node->state().invisible)
-            return;
-        auto* widget = qobject_cast<QWidget*>(node->object());
-        if (widget && widget->focusPolicy() != Qt::NoFocus && node->text(QAccessible::Name).trimmed().isEmpty())
-            nameless << widget->objectName() + QLatin1Char('(') + QString::fromUtf8(widget->metaObject()->className())
-                            + QLatin1Char(')');
-        for (int i = 0; i < node->childCount(); ++i)
-            walk(node->child(i));
-    };
     for (int page = 0; page < 5; ++page) {
         w.tabs()->setCurrentIndex(page);
         GuiFixture::settle();
-        walk(QAccessible::queryAccessibleInterface(&w));
+        nameless << namelessFocusables(&w);
     }
     nameless.removeDuplicates();
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));

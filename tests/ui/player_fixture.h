@@ -4,6 +4,8 @@
 
 #include "app/app_state.h"
 #include "gui_fixture.h"
+#include "browser/binding/binding.h"
+#include "ui/engine_module.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/player_events.h"
@@ -23,7 +25,7 @@ namespace pelizo::testing {
 
 // The main window started, with the details of one title open.
 struct OpenTitle {
-    explicit OpenTitle(bool series, int tile)
+    explicit OpenTitle(bool series, int tile, demo::DemoOptions options = {}) : fixture(std::move(options))
     {
         installPlayerRoutines(fixture.settings.parsePrefix);
         window.show();
@@ -118,6 +120,26 @@ inline void closePlayer(PlayerWindow* player)
     QPointer<PlayerWindow> guard(player);
     player->close();
     QTRY_VERIFY(guard.isNull());
+}
+
+// The test's main: the browser module loaded as the program loads it, then
+// the application, then the test.
+template <typename Test>
+int runWithEngine(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto library = std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE});
+    browser::EngineModuleLibrary& engine = *library;
+    browser::installBrowserLibrary(std::move(library));
+    browser::startBrowserBinding();
+    engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                             PlayerWindow::kLocale);
+    installPlayerRoutines(settingsFrom({}).parsePrefix);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace pelizo::testing

@@ -221,6 +221,10 @@ void PlayerTest::fallbackHappensOncePerRun()
     QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor(builtIn, ""), 1, 20000);
     QVERIFY(appState().fallbackUsed);
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(player)->title(), QStringLiteral("内置解析服务"), 20000);
+    // The fallback is no failure of line 3: it plays there, and stays the line.
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 20000);
+    QVERIFY(!appState().lineMemory.hasFailed(appState().currentDetailUrl, 2));
+    QCOMPARE(player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->currentIndex(), 2);
     closePlayer(player);
 
     // Never again in this run, also not in a new player window.
@@ -334,6 +338,9 @@ void PlayerTest::aFailingLineSaysSo()
     lines.push_back(silent->baseUrl() + "/jiexi.html?url=");                                       // line 6
 
     // Line 1 fails at once; with timings on, the load is reported as failed.
+    // The switch to the next line is announced, and 取消 keeps the described
+    // notice in its place.
+    PlayerWindow::setFailoverDelay(60000);
     setTimingsEnabled(true);
     QTemporaryFile log;
     QVERIFY(log.open());
@@ -343,7 +350,16 @@ void PlayerTest::aFailingLineSaysSo()
     QVERIFY(player);
     auto* hint = player->findChild<QLabel*>(QStringLiteral("透明标签1"));
     auto* progress = player->findChild<QProgressBar*>(QStringLiteral("加载进度"));
-    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，请换一条线路"), 20000);
+    auto* cancel = player->findChild<QPushButton*>(QStringLiteral("取消换线"));
+    const auto refusedThenCancelled = [&](const QString& announced, const QString& described) {
+        QTRY_COMPARE_WITH_TIMEOUT(hint->text(), announced, 20000);
+        QVERIFY(cancel->isVisible());
+        QVERIFY(hint->geometry().right() < cancel->x());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(hint->text(), described);
+        QVERIFY(!cancel->isVisible());
+    };
+    refusedThenCancelled(QStringLiteral("线路1打不开，60秒后自动换到线路2"), QStringLiteral("线路1打不开，请换一条线路"));
     dup2(standardError, 2);
     close(standardError);
     setTimingsEnabled(false);
@@ -359,7 +375,7 @@ void PlayerTest::aFailingLineSaysSo()
         QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
     };
     chooseLine(4);
-    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路5打不开，请换一条线路"), 20000);
+    refusedThenCancelled(QStringLiteral("线路5打不开，60秒后自动换到线路6"), QStringLiteral("线路5打不开，请换一条线路"));
     QVERIFY(hint->toolTip().contains("ERR_CONNECTION_REFUSED"));
     QVERIFY(hint->geometry().right() < player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->x());
 
@@ -368,43 +384,28 @@ void PlayerTest::aFailingLineSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), kHint, 20000);
     QVERIFY(hint->toolTip().isEmpty());
     QCOMPARE(hint->geometry().topRight(), QPoint(615, 1));
-    // That page loads whole before the next line starts.
+    // That page loads whole, and plays, before the next line starts.
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 20000);
 
     // A line that does not answer: the bar shows while it loads, and after the
     // time limit the hint says so.
     PlayerWindow::setLoadTimeLimit(1000);
     chooseLine(5);
     QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6没有响应，请换一条线路"), 20000);
+    refusedThenCancelled(QStringLiteral("线路6打不开，60秒后自动换到线路2"), QStringLiteral("线路6没有响应，请换一条线路"));
     QVERIFY(progress->isVisible());
     // Choosing again while that page still loads starts a fresh time limit:
     // the hint is the plain one at once, and says so again only later.
     chooseLine(5);
     QCOMPARE(hint->text(), kHint);
-    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6没有响应，请换一条线路"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6打不开，60秒后自动换到线路2"), 20000);
     PlayerWindow::setLoadTimeLimit(20000);
+    PlayerWindow::setFailoverDelay(3000);
     closePlayer(player);
     silent->stop();
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The browser module as the program loads it.
-    auto library = std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE});
-    browser::EngineModuleLibrary& engine = *library;
-    browser::installBrowserLibrary(std::move(library));
-    browser::startBrowserBinding();
-    engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
-                             PlayerWindow::kLocale);
-    installPlayerRoutines(settingsFrom({}).parsePrefix);
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    PlayerTest test;
-    const int result = QTest::qExec(&test, argc, argv);
-    return result;
-}
+int main(int argc, char** argv) { return runWithEngine<PlayerTest>(argc, argv); }
 
 #include "player_test.moc"

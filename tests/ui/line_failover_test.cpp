@@ -1,0 +1,124 @@
+// A line that fails, stays silent or plays nothing is left for the next one
+// by itself; the line that played is where the next episode and the next
+// player start; when every line fails, the player says so and offers 重试.
+#include "demo/faults.h"
+#include "player_fixture.h"
+#include "ui/player_window.h"
+
+#include <QComboBox>
+#include <QWebEngineView>
+
+using namespace pelizo;
+using namespace pelizo::testing;
+using demo::LineFault;
+
+Q_DECLARE_METATYPE(pelizo::demo::LineFault)
+
+namespace {
+
+QLabel* hintOf(PlayerWindow* player) { return player->findChild<QLabel*>(QStringLiteral("透明标签1")); }
+QComboBox* linesOf(PlayerWindow* player) { return player->findChild<QComboBox*>(QStringLiteral("组合框_线路")); }
+
+} // namespace
+
+class LineFailoverTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        PlayerWindow::setLoadTimeLimit(20000);
+        PlayerWindow::setFailoverDelay(3000);
+    }
+    void aDeadLineGivesWayToTheNext_data();
+    void aDeadLineGivesWayToTheNext();
+    void everyLineDead();
+    void thePlayedLineIsRemembered();
+};
+
+void LineFailoverTest::aDeadLineGivesWayToTheNext_data()
+{
+    QTest::addColumn<LineFault>("fault");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::newRow("refused") << LineFault::Refused << 20000;
+    QTest::newRow("silent") << LineFault::Silent << 1500;
+    QTest::newRow("a page whose video never starts") << LineFault::NoVideo << 3000;
+}
+
+void LineFailoverTest::aDeadLineGivesWayToTheNext()
+{
+    QFETCH(LineFault, fault);
+    QFETCH(int, timeLimitMs);
+    demo::DemoOptions options;
+    options.lineFaults[1] = fault;
+    OpenTitle open(true, 2, options);
+    PlayerWindow::setLoadTimeLimit(timeLimitMs);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    QLabel* hint = hintOf(player);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，3秒后自动换到线路2"), 20000);
+    QVERIFY(player->findChild<QPushButton*>(QStringLiteral("取消换线"))->isVisible());
+    QVERIFY(!hint->toolTip().isEmpty());
+    QVERIFY(appState().lineMemory.hasFailed(appState().currentDetailUrl, 0));
+
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf(player)->currentIndex(), 1, 10000);
+    QVERIFY(videoPlays(viewOf(player)));
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 10000);
+    QCOMPARE(hint->text(), kHint);
+    QVERIFY(!player->findChild<QLabel*>(QStringLiteral("加载遮罩"))->isVisible());
+    closePlayer(player);
+}
+
+void LineFailoverTest::everyLineDead()
+{
+    demo::DemoOptions options;
+    options.lineFaults = {{1, LineFault::Refused}, {2, LineFault::Refused}, {3, LineFault::Refused}};
+    OpenTitle open(true, 2, options);
+    PlayerWindow::setFailoverDelay(200);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    auto* retry = player->findChild<QPushButton*>(QStringLiteral("重试线路"));
+    QTRY_COMPARE_WITH_TIMEOUT(hintOf(player)->text(), QStringLiteral("所有线路都无法播放，请稍后再试"), 30000);
+    QVERIFY(retry->isVisible());
+    QVERIFY(hintOf(player)->geometry().right() < retry->x());
+    for (const char* service : {"/jiexi/1.html", "/jiexi/2.html", "/jiexi/3.html"})
+        QCOMPARE(open.requestsFor(QString::fromLatin1(service), open.episode(0)), 1);
+    // 重试 goes round the lines once more, from the first.
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QCOMPARE(linesOf(player)->currentIndex(), 0);
+    QVERIFY(!retry->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor("/jiexi/3.html", open.episode(0)), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(retry->isVisible(), 30000);
+    closePlayer(player);
+}
+
+void LineFailoverTest::thePlayedLineIsRemembered()
+{
+    demo::DemoOptions options;
+    options.lineFaults[1] = LineFault::Refused;
+    OpenTitle open(true, 2, options);
+    PlayerWindow::setFailoverDelay(200);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    QCOMPARE(linesOf(player)->currentIndex(), 1);
+
+    // 下一集 stays on line 2.
+    QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("下一集")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(open.requestsFor("/jiexi/2.html", open.episode(1)) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    closePlayer(player);
+
+    // So does a new player on this title.
+    player = open.play(3);
+    QVERIFY(player);
+    QCOMPARE(linesOf(player)->currentIndex(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(open.requestsFor("/jiexi/2.html", open.episode(3)) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    for (int row : {1, 3})
+        QCOMPARE(open.requestsFor("/jiexi/1.html", open.episode(row)), 0);
+    closePlayer(player);
+}
+
+int main(int argc, char** argv) { return runWithEngine<LineFailoverTest>(argc, argv); }
+
+#include "line_failover_test.moc"
