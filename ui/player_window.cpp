@@ -54,6 +54,11 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     connect(previous_, &QPushButton::clicked, this, &PlayerWindow::previousEpisode);
     connect(next_, &QPushButton::clicked, this, &PlayerWindow::nextEpisode);
     connect(openList_, &QPushButton::clicked, this, &PlayerWindow::openEpisodePanel);
+    // The page keeps the focus when a tool-row control is clicked, so that
+    // Space and the arrows go on working the video; Tab still reaches them.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{lines_, changeLine_, previous_, next_, openList_, cancelSwitch_, retry_})
+        control->setFocusPolicy(Qt::TabFocus);
     connect(cancelSwitch_, &QPushButton::clicked, this, &PlayerWindow::cancelSwitch);
     connect(retry_, &QPushButton::clicked, this, &PlayerWindow::retryLines);
     lines_->setAccessibleName(QStringLiteral("线路"));
@@ -199,6 +204,7 @@ void PlayerWindow::setBrowserHandle(int windowHandle)
     if (QWidget* view = browser::widgetOfHandle(browserHandle_)) {
         view->setAccessibleName(QStringLiteral("播放页面"));
         view->setAccessibleDescription(QStringLiteral("空格暂停，方向键快进快退和调音量，F 全屏"));
+        view->setFocus(); // the keys are the video's from the start
     }
     fitBrowser();
     if (cover_->isVisible())
@@ -273,6 +279,10 @@ void PlayerWindow::showHint(const QString& text, const QString& detail)
     hint_->setStyleSheet(failing ? QStringLiteral("background: #fff3cd; color: #8a1c00; border-radius: 3px; "
                                                   "padding: 0px 4px;")
                                  : QString());
+    // A see-through label paints no background of its own, card or not;
+    // turning see-through on also turned off the system background.
+    hint_->setAttribute(Qt::WA_TranslucentBackground, !failing);
+    hint_->setAttribute(Qt::WA_NoSystemBackground, !failing);
     placeHint();
 }
 
