@@ -14,6 +14,7 @@
 // PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
 // and PELIZO_DEMO_SLOW_MS.
 #include "demo/demo_site.h"
+#include "demo/media.h"
 #include "text/codepage.h"
 
 #include <csignal>
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("pelizo-demo-site: serving on http://127.0.0.1:%u\n", site.port());
+    if (pelizo::demo::demoMediaFolder().empty())
+        std::fprintf(stderr, "pelizo-demo-site: no share/pelizo-demo/media beside the program: "
+                             "the parse services' videos answer 404\n");
     std::fflush(stdout);
     while (!gStop)
         ::pause();
