@@ -6,6 +6,9 @@
 //   PELIZO_BENCH_DRIVE=browse   first grid, 10 listing pages, 10 details
 //   PELIZO_BENCH_DRIVE=player   a series of 21+ episodes played: 20 episodes
 //                               stepped, then 10 closings and reopenings
+//   PELIZO_BENCH_DRIVE=play     the first title's first episode on line 1,
+//                               left playing for PELIZO_BENCH_PLAY_MS (the
+//                               package check looks at its renderer meanwhile)
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -241,6 +244,14 @@ private:
             steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
             return;
         }
+        const int settle = std::getenv("PELIZO_BENCH_PLAY_MS") ? std::atoi(std::getenv("PELIZO_BENCH_PLAY_MS")) : 8000;
+        if (mode_ == QLatin1String("play")) {
+            steps_.push_back({[this] { openTile(1); }, [this] { return detailsDone(); }, 200});
+            steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 0});
+            steps_.push_back({[this] { say(QStringLiteral("playing 0 url=") + url_); }, {}, settle});
+            steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
+            return;
+        }
         // The player: the first title of page 1 with more than 20 episodes.
         for (int k = 1; k <= 35; ++k)
             steps_.push_back({[this, k] {
@@ -259,7 +270,6 @@ private:
                 return true;
             };
         }
-        const int settle = std::getenv("PELIZO_BENCH_PLAY_MS") ? std::atoi(std::getenv("PELIZO_BENCH_PLAY_MS")) : 8000;
         steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, settle});
         steps_.push_back({[this] { say(QStringLiteral("playing 0 url=") + url_); }, {}, 2500});
         for (int e = 1; e <= 20; ++e) {
