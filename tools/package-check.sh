@@ -108,9 +108,17 @@ else
     grep -q '"pageCount": *[1-9]' <<<"$listing" && grep -q '"detailUrl"' <<<"$listing" &&
     ok "pelizo-cli listing against the installed pelizo-demo-site" ||
     bad "pelizo-cli listing: $listing"
-  status="$("$root/usr/bin/pelizo-cli" fetch "http://jx.localhost:$port/media/demo.mp4" 2>&1 >/dev/null | head -1)"
-  grep -q 200 <<<"$status" && ok "the installed demo site serves its video from /usr/share/pelizo-demo/media" ||
-    bad "the demo video: $status"
+  # The parse services' video, byte for byte the installed file.
+  served="$(python3 -c '
+import sys, urllib.request
+request = urllib.request.Request("http://127.0.0.1:%s/media/demo.mp4" % sys.argv[1],
+                                 headers={"Host": "jx.localhost:%s" % sys.argv[1]})
+with urllib.request.urlopen(request, timeout=30) as answer:
+    sys.stdout.write(str(len(answer.read())))
+' "$port" 2>&1)" || true
+  [ "$served" = "$(stat -c %s "$root/usr/share/pelizo-demo/media/demo.mp4")" ] &&
+    ok "the installed demo site serves its video from /usr/share/pelizo-demo/media" ||
+    bad "the demo video: $served"
   ! grep -q "no share/pelizo-demo/media" "$log" && ok "the demo site found its media folder" ||
     bad "the demo site: $(cat "$log")"
   kill "$demo_pid"

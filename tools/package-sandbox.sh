@@ -49,19 +49,21 @@ cleanup() {
 trap cleanup EXIT
 useradd --create-home --home-dir "$home" --shell /bin/sh --user-group "$user"
 say "user $user ($(id -u "$user")) made, home $home"
-as_user() { setsid runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 USER="$user" "$@"; }
+# Each program of the user starts in a session of its own, whose id is the
+# pid $! gives, so that cleanup ends it with all it started.
+as_user=(setsid runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 USER="$user")
 
 # Chromium's sandbox for an ordinary user rests on user namespaces it may
 # make without privilege; a kernel that refuses them leaves no sandbox to
 # show.
-if ! as_user unshare --user --map-root-user true 2>"$root/check/userns.err"; then
+if ! "${as_user[@]}" unshare --user --map-root-user true 2>"$root/check/userns.err"; then
   skip "the kernel refuses unprivileged user namespaces to $user ($(cat "$root/check/userns.err");" \
     "kernel.unprivileged_userns_clone=$(cat /proc/sys/kernel/unprivileged_userns_clone 2>/dev/null || echo -)," \
     "user.max_user_namespaces=$(cat /proc/sys/user/max_user_namespaces 2>/dev/null || echo -))"
 fi
 
 demo_log="$root/check/demo-site.log"
-as_user "$root/usr/bin/pelizo-demo-site" --port 0 >"$demo_log" 2>&1 &
+"${as_user[@]}" "$root/usr/bin/pelizo-demo-site" --port 0 >"$demo_log" 2>&1 &
 pids+=($!)
 port=""
 for _ in $(seq 100); do
@@ -73,7 +75,7 @@ done
 say "the demo site serves on 127.0.0.1:$port as $user"
 
 log="$root/check/pelizo.log"
-as_user PELIZO_FILM_HOST="dianying.localhost:$port" PELIZO_SERIES_HOST="tv.localhost:$port" \
+"${as_user[@]}" PELIZO_FILM_HOST="dianying.localhost:$port" PELIZO_SERIES_HOST="tv.localhost:$port" \
   PELIZO_SEARCH_HOST="so.localhost:$port" PELIZO_CONFIG_URL="http://app.localhost:$port/rz1.txt" \
   PELIZO_PARSE_PREFIX="http://jx.localhost:$port/jiexi/5.html?url=" \
   PELIZO_DOWNLOAD_URL="http://app.localhost:$port/download.html" \
@@ -91,26 +93,39 @@ url="$(sed -n 's/.*bench-drive: playing 0 url=\([^ ]*\).*/\1/p' "$log")"
 say "the player loaded $url"
 [[ "$url" == *"jx.localhost:$port/jiexi/1.html"* ]] || fail "the player did not load line 1: $url"
 
-# The program and its renderers, all the user's.
+# The program and its renderers, all the user's. A renderer is forked by the
+# sandboxed zygote, which stands below the namespace sandbox's first process:
+# pelizo, then two QtWebEngineProcess --type=zygote, then the renderer (which
+# keeps the zygote's command line).
 program="$(pgrep -u "$user" -x pelizo | head -1)"
 [ -n "$program" ] || fail "no pelizo process of $user"
+parent() { awk '/^PPid:/ {print $2}' "/proc/$1/status"; }
+field() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
 renderers=()
 for _ in $(seq 100); do
-  mapfile -t renderers < <(pgrep -u "$user" -f -- '--type=renderer')
+  renderers=()
+  for pid in $(pgrep -u "$user" -x QtWebEngineProc); do
+    up="$(parent "$pid")"
+    say "engine process $pid: parent $up, Seccomp: $(field "$pid" Seccomp), $(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-80)"
+    [ "$up" != "$program" ] && [ "$(parent "$up")" != "$program" ] && [ "$(parent "$(parent "$up")")" = "$program" ] &&
+      renderers+=("$pid")
+  done
   ((${#renderers[@]})) && break
-  sleep 0.1
+  sleep 0.2
 done
 ((${#renderers[@]})) || fail "no renderer process of $user"
 if tr '\0' '\n' <"/proc/$program/environ" | grep -q '^QTWEBENGINE_DISABLE_SANDBOX='; then
   fail "pelizo runs with QTWEBENGINE_DISABLE_SANDBOX set"
 fi
-for pid in "${renderers[@]}"; do
+for pid in $(pgrep -u "$user" -x QtWebEngineProc); do
   cmdline="$(tr '\0' ' ' <"/proc/$pid/cmdline")"
-  seccomp="$(sed -n 's/^Seccomp:\t*//p' "/proc/$pid/status")"
+  [[ "$cmdline" != *--no-sandbox* ]] || fail "engine process $pid runs with --no-sandbox: $cmdline"
+done
+for pid in "${renderers[@]}"; do
+  seccomp="$(field "$pid" Seccomp)"
   userns="$(readlink "/proc/$pid/ns/user")"
   pidns="$(readlink "/proc/$pid/ns/pid")"
-  say "renderer $pid: Seccomp: $seccomp, user namespace $userns (pelizo's: $(readlink "/proc/$program/ns/user")), pid namespace $pidns (pelizo's: $(readlink "/proc/$program/ns/pid"))"
-  [[ "$cmdline" != *--no-sandbox* ]] || fail "renderer $pid runs with --no-sandbox: $cmdline"
+  say "renderer $pid: Seccomp: $seccomp, $userns (pelizo's: $(readlink "/proc/$program/ns/user")), $pidns (pelizo's: $(readlink "/proc/$program/ns/pid"))"
   [ "$seccomp" = 2 ] || fail "renderer $pid is not under a seccomp filter (Seccomp: $seccomp)"
   [ "$userns" != "$(readlink "/proc/$program/ns/user")" ] || fail "renderer $pid shares pelizo's user namespace"
   [ "$pidns" != "$(readlink "/proc/$program/ns/pid")" ] || fail "renderer $pid shares pelizo's pid namespace"
