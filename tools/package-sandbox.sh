@@ -80,6 +80,7 @@ log="$root/check/pelizo.log"
   PELIZO_PARSE_PREFIX="http://jx.localhost:$port/jiexi/5.html?url=" \
   PELIZO_DOWNLOAD_URL="http://app.localhost:$port/download.html" \
   LD_PRELOAD="$root/check/libpelizo-bench-drive.so" PELIZO_BENCH_DRIVE=play PELIZO_BENCH_PLAY_MS=600000 \
+  PELIZO_BENCH_SHOT="$home/player.png" \
   xvfb-run -a -s "-screen 0 1440x1000x24" "$root/usr/bin/pelizo" >"$log" 2>&1 &
 pids+=($!)
 
@@ -92,6 +93,15 @@ grep -q "bench-drive: playing 0" "$log" || fail "the player did not open: $(tail
 url="$(sed -n 's/.*bench-drive: playing 0 url=\([^ ]*\).*/\1/p' "$log")"
 say "the player loaded $url"
 [[ "$url" == *"jx.localhost:$port/jiexi/1.html"* ]] || fail "the player did not load line 1: $url"
+for _ in $(seq 300); do
+  grep -q "bench-drive: picture-moves=" "$log" && break
+  sleep 0.1
+done
+grep -q "bench-drive: picture-moves=1" "$log" ||
+  fail "the player's picture did not move over two seconds (the video does not play): $(tail -5 "$log")"
+shot="${PELIZO_DEB_DIR:-build-deb}/sandbox-player.png"
+cp "$home/player.png" "$shot" 2>/dev/null || true
+say "the player's picture moves: line 1 plays (the last picture: $shot)"
 
 # The program and its renderers, all the user's. A renderer is forked by the
 # sandboxed zygote, which stands below the namespace sandbox's first process:
