@@ -50,8 +50,11 @@ trap cleanup EXIT
 useradd --create-home --home-dir "$home" --shell /bin/sh --user-group "$user"
 say "user $user ($(id -u "$user")) made, home $home"
 # Each program of the user starts in a session of its own, whose id is the
-# pid $! gives, so that cleanup ends it with all it started.
-as_user=(setsid runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 USER="$user")
+# pid $! gives, so that cleanup ends it with all it started. Its runtime and
+# temporary folders (Qt's, xvfb-run's) are in its home, which goes with it.
+install -d -m 700 -o "$user" -g "$user" "$home/runtime" "$home/tmp"
+as_user=(setsid runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 USER="$user"
+  XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp")
 
 # Chromium's sandbox for an ordinary user rests on user namespaces it may
 # make without privilege; a kernel that refuses them leaves no sandbox to
