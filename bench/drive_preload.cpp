@@ -6,11 +6,18 @@
 //   PELIZO_BENCH_DRIVE=browse   first grid, 10 listing pages, 10 details
 //   PELIZO_BENCH_DRIVE=player   a series of 21+ episodes played: 20 episodes
 //                               stepped, then 10 closings and reopenings
+//   PELIZO_BENCH_DRIVE=play     the first title's first episode on line 1;
+//                               says whether the player's picture moves over
+//                               two seconds (saved to PELIZO_BENCH_SHOT when
+//                               set), then leaves it playing for
+//                               PELIZO_BENCH_PLAY_MS (the package check looks
+//                               at its renderer meanwhile)
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -217,6 +224,16 @@ private:
         return false;
     }
 
+    // What the player's browser view shows now.
+    QImage viewPicture()
+    {
+        if (QWidget* p = player())
+            for (QWidget* child : p->findChildren<QWidget*>())
+                if (child->inherits("QWebEngineView"))
+                    return child->grab().toImage();
+        return {};
+    }
+
     void build()
     {
         steps_.push_back({[this] { before_.clear(); }, [this] { return gridDone(QStringLiteral("1")); }, 500});
@@ -241,6 +258,24 @@ private:
             steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
             return;
         }
+        const int settle = std::getenv("PELIZO_BENCH_PLAY_MS") ? std::atoi(std::getenv("PELIZO_BENCH_PLAY_MS")) : 8000;
+        if (mode_ == QLatin1String("play")) {
+            steps_.push_back({[this] { openTile(1); }, [this] { return detailsDone(); }, 200});
+            steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 0});
+            steps_.push_back({[this] { say(QStringLiteral("playing 0 url=") + url_); }, {}, 3000});
+            steps_.push_back({[this] { frame_ = viewPicture(); }, {}, 2000});
+            steps_.push_back({[this] {
+                                  const QImage now = viewPicture();
+                                  const QString shot = qEnvironmentVariable("PELIZO_BENCH_SHOT");
+                                  if (!shot.isEmpty())
+                                      now.save(shot);
+                                  say(QStringLiteral("picture-moves=%1").arg(!now.isNull() && now != frame_ ? 1 : 0));
+                              },
+                              {},
+                              settle});
+            steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
+            return;
+        }
         // The player: the first title of page 1 with more than 20 episodes.
         for (int k = 1; k <= 35; ++k)
             steps_.push_back({[this, k] {
@@ -259,7 +294,6 @@ private:
                 return true;
             };
         }
-        const int settle = std::getenv("PELIZO_BENCH_PLAY_MS") ? std::atoi(std::getenv("PELIZO_BENCH_PLAY_MS")) : 8000;
         steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, settle});
         steps_.push_back({[this] { say(QStringLiteral("playing 0 url=") + url_); }, {}, 2500});
         for (int e = 1; e <= 20; ++e) {
@@ -294,6 +328,7 @@ private:
     qint64 holdUntil_ = -1;
     std::set<qint64> before_;
     QString url_;
+    QImage frame_;
 };
 
 // Starts once the main window's created handler is over and the event loop

@@ -98,6 +98,10 @@ int run(int argc, char** argv)
             std::cerr << kUsage;
         return code;
     }
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return kFound;
+    }
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << kUsage;
         return kBadArguments;

@@ -15,6 +15,7 @@
 // and PELIZO_DEMO_SLOW_MS. LINES (also PELIZO_DEMO_LINE_FAULTS) breaks parse
 // services by line number: "1=refused,2=silent,3=novideo".
 #include "demo/demo_site.h"
+#include "demo/media.h"
 #include "text/codepage.h"
 
 #include <csignal>
@@ -128,6 +129,9 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("pelizo-demo-site: serving on http://127.0.0.1:%u\n", site.port());
+    if (pelizo::demo::demoMediaFolder().empty())
+        std::fprintf(stderr, "pelizo-demo-site: no share/pelizo-demo/media beside the program: "
+                             "the parse services' videos answer 404\n");
     std::fflush(stdout);
     while (!gStop)
         ::pause();

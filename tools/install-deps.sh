@@ -5,7 +5,10 @@
 # gives a display where there is none. Python runs the start-up benchmark
 # (bench/startup.sh) and collects the code page 936 literals the core tests
 # check. clang builds the tree a second time (tools/clang-build.sh) and, with
-# its runtime libraries, the fuzz targets (tools/fuzz.sh).
+# its runtime libraries, the fuzz targets (tools/fuzz.sh). debhelper, lintian
+# and appstream build and check the Debian packages (tools/package.sh,
+# tools/package-check.sh); passwd makes the throw-away user that runs the
+# installed program.
 set -euo pipefail
 
 packages=(
@@ -17,6 +20,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth
   clang-14 libclang-rt-14-dev python3
+  dpkg-dev debhelper lintian appstream man-db passwd
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // The scrapers against the demo site on loopback: every listing filter with
-// its page count, Chinese search, and every field of film and series pages.
+// its page count, Chinese search, every field of film and series pages, and
+// the parse services' videos from the demo's data folder.
 #include "demo/catalogue.h"
 #include "demo/demo_site.h"
+#include "demo/media.h"
 #include "scrape/film_scraper.h"
 #include "scrape/listing_filters.h"
 #include "scrape/listing_scraper.h"
@@ -11,7 +13,9 @@
 #include "text/text.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace pelizo;
 
@@ -123,4 +127,33 @@ TEST_F(DemoCatalogueTest, FilmAndSeriesPagesReadWhole)
                       std::string::npos);
         }
     }
+}
+
+// The videos come from the copy the build leaves in share/pelizo-demo/media,
+// found from where the test program stands as an installed demo site finds
+// /usr/share/pelizo-demo/media: whole, and in the byte ranges MediaSource asks.
+TEST_F(DemoCatalogueTest, ParseServicesServeTheVideosOfTheDataFolder)
+{
+    ASSERT_FALSE(demo::demoMediaFolder().empty()) << "no share/pelizo-demo/media at or above the test program";
+    for (const std::string name : {"demo.mp4", "demo-fragmented.mp4"}) {
+        std::ifstream file(std::string(PELIZO_DEMO_MEDIA_SOURCE) + "/" + name, std::ios::binary);
+        const std::string expected{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_GT(expected.size(), 1000u) << name;
+        HttpRequest request;
+        request.method = "GET";
+        request.path = request.target = "/media/" + name;
+        request.headers = {{"Host", site->host("jx")}};
+        const HttpResponse whole = site->handle(request);
+        EXPECT_EQ(whole.status, 200) << name;
+        EXPECT_TRUE(whole.body == expected) << name << ": " << whole.body.size() << " bytes served";
+        request.headers.emplace_back("Range", "bytes=100-199");
+        const HttpResponse part = site->handle(request);
+        EXPECT_EQ(part.status, 206) << name;
+        EXPECT_TRUE(part.body == expected.substr(100, 100)) << name;
+    }
+    HttpRequest other;
+    other.method = "GET";
+    other.path = other.target = "/media/other.mp4";
+    other.headers = {{"Host", site->host("jx")}};
+    EXPECT_EQ(site->handle(other).status, 404);
 }
