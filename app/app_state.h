@@ -31,6 +31,8 @@ struct AppState {
     std::atomic<bool> listLoading{false};
 
     std::string currentDetailUrl;
+    std::string currentPosterUrl; // the poster of the title shown, for the history
+    int currentSource = 0;        // the source chosen on the details page
     std::string currentEpisodeAddress;
     std::vector<FilmSource> filmSources;
     std::vector<SeriesSource> seriesSources;

@@ -25,6 +25,15 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     s.timings = value("PELIZO_TIMINGS", "") == "1";
     s.engineFlags = value("QTWEBENGINE_CHROMIUM_FLAGS", "");
     s.dataFolder = dataFolderFrom(lookup, accountHomeFolder());
+    s.historyFile = s.dataFolder + "/history.sqlite3";
+    const std::string configHome = value("XDG_CONFIG_HOME", "");
+    const std::string home = value("HOME", "");
+    if (configHome.rfind('/', 0) == 0)
+        s.preferencesFile = configHome + "/pelizo/pelizo.conf";
+    else if (home.rfind('/', 0) == 0)
+        s.preferencesFile = home + "/.config/pelizo/pelizo.conf";
+    else
+        s.preferencesFile = s.dataFolder + "/pelizo.conf";
     return s;
 }
 

@@ -24,6 +24,10 @@ struct Settings {
     bool timings = false;    // PELIZO_TIMINGS=1: milestones printed to stderr
     std::string engineFlags; // QTWEBENGINE_CHROMIUM_FLAGS, switches the user gives the browser engine
     std::string dataFolder;  // where the browser's profile goes (XDG_DATA_HOME, HOME; see data_folder.h)
+    std::string historyFile; // the watch history, history.sqlite3 in the data folder
+    // What the windows remember (skin, category, player size):
+    // $XDG_CONFIG_HOME/pelizo/pelizo.conf, else ~/.config/pelizo/pelizo.conf.
+    std::string preferencesFile;
 
     CatalogueHosts catalogueHosts() const { return {filmHost, seriesHost, searchHost}; }
 };

@@ -113,11 +113,13 @@ public:
 // of the objects concerned. The binding's event handler implements it and
 // hands the events on, by their positions, as wrappers.
 // What a page's video last did, as the script in every frame reports it:
-// paused or not, its clock and its volume (0 to 1).
+// paused or not, its clock and its volume (0 to 1), and its length in
+// seconds (0 while unknown).
 struct MediaReport {
     bool paused = true;
     double position = 0;
     double volume = 0;
+    double duration = 0;
 };
 
 class BrowserEvents {

@@ -11,7 +11,10 @@
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/player_window.h"
+#include "ui/history_service.h"
+#include "ui/player_window.h"
 #include "ui/poster_image.h"
+#include "ui/preferences.h"
 #include "ui/qt_text.h"
 #include "ui/row_height.h"
 #include "ui/ui_thread.h"
@@ -21,15 +24,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <utility>
 
 namespace pelizo {
-namespace {
 
 bool isFilmAddress(const std::string& url) { return url.compare(0, 8, "http://d") == 0; }
 bool isSeriesAddress(const std::string& url) { return url.compare(0, 8, "http://t") == 0; }
+
+namespace {
 
 void appendEpisodeRow(QTreeWidget* list, const std::string& label, const std::string& address)
 {
@@ -93,6 +100,14 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     // whole; the address column stays unseen.
     episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
+    continueButton_ = pushButton(page, "继续观看", {540, 12, 104, 22}, QString());
+    continueButton_->setAccessibleDescription(QStringLiteral("从上次看到的地方继续播放"));
+    continueButton_->hide();
+    connect(continueButton_, &QPushButton::clicked, this, [this] {
+        if (history_)
+            playFromHistory(*history_);
+    });
+
     connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
     episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does
@@ -116,8 +131,11 @@ void DetailsPage::setEpisodeRowHeight(int height) { setListRowHeight(episodeList
 
 void DetailsPage::focusEpisodes() { episodeList_->setFocus(); }
 
-void DetailsPage::load()
+void DetailsPage::load(std::function<void()> whenListed)
 {
+    whenListed_ = std::move(whenListed);
+    history_.reset();
+    continueButton_->hide();
     // Nothing of the title shown before stays while this one loads.
     sourceCombo_->clear();
     episodeList_->clear();
@@ -171,15 +189,18 @@ void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
             const QSignalBlocker blocker(self->sourceCombo_); // setting the item raises no event
             self->sourceCombo_->setCurrentIndex(0);
             self->onSourceChosen();
+            if (auto then = std::exchange(self->whenListed_, {}))
+                then();
         });
     });
 }
 
 void DetailsPage::onSourceChosen()
 {
-    const AppState& state = appState();
+    AppState& state = appState();
     episodeList_->clear();
     const int i = sourceCombo_->currentIndex();
+    state.currentSource = std::max(0, i);
     const std::string& url = state.currentDetailUrl;
     // No current item, or more items than sources: nothing to show.
     if (isFilmAddress(url) && i >= 0 && static_cast<size_t>(i) < state.filmSources.size())
@@ -189,6 +210,7 @@ void DetailsPage::onSourceChosen()
         for (size_t n = 1; n <= episodes.size(); ++n)
             appendEpisodeRow(episodeList_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
     }
+    showHistory();
 }
 
 bool DetailsPage::eventFilter(QObject* watched, QEvent* event)
@@ -201,6 +223,65 @@ bool DetailsPage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DetailsPage::showHistory()
+{
+    HistoryService* history = historyService();
+    if (!history || !history->enabled())
+        return;
+    QPointer<DetailsPage> self(this);
+    const std::string url = appState().currentDetailUrl;
+    history->find(url, [self, url](std::optional<HistoryEntry> entry) {
+        if (!self || !entry || url != appState().currentDetailUrl)
+            return;
+        self->history_ = entry;
+        int next = entry->episode;
+        if (watchedToTheEnd(*entry) && next + 1 < self->episodeList_->topLevelItemCount())
+            ++next;
+        self->continueButton_->setText(QStringLiteral("继续观看 第%1集").arg(next + 1));
+        self->continueButton_->show();
+        self->continueButton_->raise();
+        if (entry->source != self->sourceCombo_->currentIndex())
+            return;
+        // Episodes before the one reached count as seen; that one says how far.
+        for (int row = 0; row < self->episodeList_->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = self->episodeList_->topLevelItem(row);
+            if (row < entry->episode || (row == entry->episode && watchedToTheEnd(*entry))) {
+                item->setForeground(0, self->palette().brush(QPalette::PlaceholderText));
+                item->setToolTip(0, QStringLiteral("已看过"));
+            } else if (row == entry->episode) {
+                const int at = static_cast<int>(entry->position);
+                item->setToolTip(0, QStringLiteral("看到 %1:%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0')));
+                QFont bold = item->font(0);
+                bold.setBold(true);
+                item->setFont(0, bold);
+            }
+        }
+    });
+}
+
+void DetailsPage::playFromHistory(const HistoryEntry& entry)
+{
+    if (entry.source >= 0 && entry.source < sourceCombo_->count() && entry.source != sourceCombo_->currentIndex()) {
+        const QSignalBlocker blocker(sourceCombo_);
+        sourceCombo_->setCurrentIndex(entry.source);
+        onSourceChosen();
+    }
+    int row = entry.episode;
+    double at = entry.position;
+    if (watchedToTheEnd(entry) && row + 1 < episodeList_->topLevelItemCount()) {
+        ++row; // the next episode, from its start
+        at = 0;
+    }
+    QTreeWidgetItem* item = episodeList_->topLevelItem(row);
+    if (!item)
+        return;
+    episodeList_->setCurrentItem(item);
+    if (entry.line >= 0 && static_cast<size_t>(entry.line) < appState().InterfaceList.size())
+        appState().lineMemory.markPlayed(entry.detailUrl, entry.line);
+    if (PlayerWindow* player = openPlayer(window(), episodeList_, detailTitle_, dataFolder_); player && at > 0)
+        player->setResumeAt(at);
 }
 
 void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_, dataFolder_); }

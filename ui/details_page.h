@@ -3,10 +3,13 @@
 // workers that fill them, and the double-click that opens the player.
 #pragma once
 
+#include "history/history_store.h"
 #include "scrape/film_scraper.h"
 #include "scrape/series_scraper.h"
 
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +17,17 @@ class QComboBox;
 class QImage;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace pelizo {
 
 struct AppState;
 class PictureBox;
+
+// A detail address on the film host ("http://d…") or the series host ("http://t…").
+bool isFilmAddress(const std::string& url);
+bool isSeriesAddress(const std::string& url);
 
 class DetailsPage : public QWidget {
     Q_OBJECT
@@ -34,7 +42,11 @@ public:
     void showPosterAt(const std::string& posterUrl);
     // Clears the sources and starts the worker for the current detail
     // address; a later call wins over an earlier one's results.
-    void load();
+    // `whenListed` runs once the sources and episodes are shown.
+    void load(std::function<void()> whenListed = {});
+    // Plays the episode the history names, on its source and line, from its
+    // second; an episode watched to its end gives way to the next one.
+    void playFromHistory(const HistoryEntry& entry);
     // The rows are as high as the window's row height says.
     void setEpisodeRowHeight(int height);
     void focusEpisodes();
@@ -51,6 +63,9 @@ private:
                           std::vector<Source> AppState::*sourceList);
     void onSourceChosen();
     void onEpisodeDoubleClicked();
+    // The title's history, once known: episodes watched marked, and
+    // 继续观看 above the list.
+    void showHistory();
 
     QLabel* detailTitle_ = nullptr;
     PictureBox* detailPoster_ = nullptr;
@@ -58,6 +73,9 @@ private:
     QPlainTextEdit* infoEdit_ = nullptr;
     QComboBox* sourceCombo_ = nullptr;
     QTreeWidget* episodeList_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    std::function<void()> whenListed_;
+    std::optional<HistoryEntry> history_;
     const std::string dataFolder_;
 };
 

@@ -1,21 +1,139 @@
 #include "ui/functions_page.h"
 
 #include "ui/controls.h"
+#include "ui/history_service.h"
+#include "ui/poster_image.h"
+#include "ui/qt_text.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace pelizo {
 
-FunctionsPage::FunctionsPage(QWidget* parent) : QWidget(parent)
+FunctionsPage::FunctionsPage(HistoryService* history, QWidget* parent) : QWidget(parent), history_(history)
 {
     setObjectName(QStringLiteral("功能"));
     // The keys the windows take, as a list a user (or a screen reader) reads;
     // F1 in the main window opens this page.
     transparentLabel(this, "快捷键标题", {20, 12, 200, 20}, QStringLiteral("快捷键"));
-    auto* keys = reportList(this, "快捷键列表", {20, 38, 700, 330}, {QStringLiteral("按键"), QStringLiteral("作用")},
+    auto* keys = reportList(this, "快捷键列表", {20, 38, 700, 300}, {QStringLiteral("按键"), QStringLiteral("作用")},
                             {170, 500});
     fillShortcutList(keys);
+
+    transparentLabel(this, "观看记录标题", {20, 352, 200, 20}, QStringLiteral("观看记录"));
+    historyNote_ = transparentLabel(this, "观看记录提示", {120, 352, 600, 20}, QString());
+    historyList_ = reportList(this, "观看记录列表", {20, 378, 700, 360},
+                              {QStringLiteral("片名"), QStringLiteral("看到"), QStringLiteral("观看时间")},
+                              {330, 190, 150});
+    historyList_->setAccessibleName(QStringLiteral("观看记录"));
+    historyList_->setAccessibleDescription(QStringLiteral("回车或双击继续观看，Delete 删除该记录"));
+    historyList_->setIconSize(QSize(30, 42));
+    historyList_->installEventFilter(this);
+    continueButton_ = pushButton(this, "继续观看按钮", {20, 748, 90, 26}, QStringLiteral("继续观看"));
+    removeButton_ = pushButton(this, "删除记录按钮", {120, 748, 90, 26}, QStringLiteral("删除记录"));
+    connect(continueButton_, &QPushButton::clicked, this, &FunctionsPage::continueCurrent);
+    connect(removeButton_, &QPushButton::clicked, this, &FunctionsPage::removeCurrent);
+    connect(historyList_, &QTreeWidget::itemDoubleClicked, this, &FunctionsPage::continueCurrent);
+    if (!history_) {
+        historyNote_->setText(QStringLiteral("观看记录不可用"));
+        return;
+    }
+    connect(history_, &HistoryService::changed, this, [this] {
+        stale_ = true;
+        if (isVisible())
+            refreshHistory();
+    });
+    // A file that could not be used is said once, here.
+    connect(history_, &HistoryService::problemFound, historyNote_, &QLabel::setText);
+}
+
+void FunctionsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        refreshHistory();
+}
+
+void FunctionsPage::refreshHistory()
+{
+    stale_ = false;
+    if (!history_)
+        return;
+    if (!history_->enabled()) {
+        showRows({});
+        historyNote_->setText(QStringLiteral("观看记录已关闭（设置页可以打开）"));
+        return;
+    }
+    QPointer<FunctionsPage> self(this);
+    history_->recent(kShownRows, [self](std::vector<HistoryEntry> rows) {
+        if (self)
+            self->showRows(std::move(rows));
+    });
+}
+
+void FunctionsPage::showRows(std::vector<HistoryEntry> rows)
+{
+    rows_ = std::move(rows);
+    historyList_->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<int>(rows_.size()));
+    for (const HistoryEntry& e : rows_) {
+        const int at = static_cast<int>(e.position);
+        const QString reached = (e.episodeLabel.empty() ? QString() : toQt(e.episodeLabel) + QLatin1Char(' '))
+                              + QStringLiteral("%1:%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0'));
+        items << new QTreeWidgetItem(
+            {toQt(e.title), watchedToTheEnd(e) ? reached + QStringLiteral("（已看完）") : reached,
+             QDateTime::fromSecsSinceEpoch(e.watchedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+    }
+    historyList_->addTopLevelItems(items);
+    if (!items.isEmpty())
+        historyList_->setCurrentItem(items.front());
+    const bool any = !rows_.empty();
+    continueButton_->setEnabled(any);
+    removeButton_->setEnabled(any);
+    if (history_ && history_->problem().isEmpty())
+        historyNote_->setText(any ? QString() : QStringLiteral("还没有观看记录"));
+    // Posters for the first rows, as they arrive.
+    for (int row = 0; row < std::min<int>(static_cast<int>(rows_.size()), 40); ++row)
+        if (!rows_[static_cast<size_t>(row)].posterUrl.empty())
+            showListIconLater(historyList_->topLevelItem(row), historyList_, rows_[static_cast<size_t>(row)].posterUrl);
+}
+
+void FunctionsPage::continueCurrent()
+{
+    const int row = historyList_->indexOfTopLevelItem(historyList_->currentItem());
+    if (row >= 0 && static_cast<size_t>(row) < rows_.size())
+        emit continueRequested(rows_[static_cast<size_t>(row)]);
+}
+
+void FunctionsPage::removeCurrent()
+{
+    const int row = historyList_->indexOfTopLevelItem(historyList_->currentItem());
+    if (!history_ || row < 0 || static_cast<size_t>(row) >= rows_.size())
+        return;
+    history_->remove(rows_[static_cast<size_t>(row)].detailUrl);
+}
+
+bool FunctionsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == historyList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            continueCurrent();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            removeCurrent();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void fillShortcutList(QTreeWidget* keys)

@@ -1,11 +1,19 @@
-// The functions page (功能), which the title strip's second button opens.
+// The functions page (功能), which the title strip's second button opens:
+// the list of keys, and the watch history (观看记录) with 继续观看.
 #pragma once
 
-#include <QWidget>
+#include "history/history_store.h"
 
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 namespace pelizo {
+
+class HistoryService;
 
 // The keys of the main window and the player, as rows of 按键 and 作用.
 void fillShortcutList(QTreeWidget* list);
@@ -13,7 +21,35 @@ void fillShortcutList(QTreeWidget* list);
 class FunctionsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit FunctionsPage(QWidget* parent = nullptr);
+    // Without a history service the page shows the keys alone.
+    explicit FunctionsPage(HistoryService* history = nullptr, QWidget* parent = nullptr);
+
+    QTreeWidget* historyList() const { return historyList_; }
+    // Reads the history again (it does so by itself when shown after a change).
+    void refreshHistory();
+
+    // The most recent rows the list shows.
+    static constexpr int kShownRows = 500;
+
+signals:
+    void continueRequested(const HistoryEntry& entry);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showRows(std::vector<HistoryEntry> rows);
+    void continueCurrent();
+    void removeCurrent();
+
+    HistoryService* history_ = nullptr;
+    QTreeWidget* historyList_ = nullptr;
+    QLabel* historyNote_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
+    std::vector<HistoryEntry> rows_;
+    bool stale_ = true;
 };
 
 } // namespace pelizo

@@ -143,8 +143,11 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
     previousButton_->setEnabled(page != 1);
     nextButton_->setEnabled(page < count);
     shownDetailUrls_.clear();
-    for (const ListingItem& item : items)
+    shownPosterUrls_.clear();
+    for (const ListingItem& item : items) {
         shownDetailUrls_.push_back(item.detailUrl);
+        shownPosterUrls_.push_back(item.posterUrl);
+    }
     tileFilled_.assign(shownDetailUrls_.size(), false);
     if (items.empty()) {
         // Retrying helps a failure, not a page that lists nothing.
@@ -186,6 +189,12 @@ void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, 
     std::vector<std::string>& items = appState().listingItems;
     while (items.size() < tileFilled_.size() && tileFilled_[items.size()])
         items.push_back(shownDetailUrls_[items.size()]);
+}
+
+std::string LibraryPage::posterUrlOf(int k) const
+{
+    return k >= 1 && static_cast<size_t>(k) <= shownPosterUrls_.size() ? shownPosterUrls_[static_cast<size_t>(k - 1)]
+                                                                        : std::string();
 }
 
 void LibraryPage::finishListing(int shown)

@@ -41,6 +41,8 @@ public:
 
     PictureBox* tilePicture(int tag) const;
     QLabel* tileLabel(int tag) const;
+    // The poster address of tile k's title ("" when none).
+    std::string posterUrlOf(int k) const;
 
     // The quick search's button, greyed while a search runs.
     void setQuickSearchEnabled(bool enabled);
@@ -99,6 +101,7 @@ private:
     // and its worker stops. Shared with the workers, which only read it.
     std::shared_ptr<std::atomic<unsigned>> listingGeneration_ = std::make_shared<std::atomic<unsigned>>(0);
     std::vector<std::string> shownDetailUrls_; // the page being filled, in tile order
+    std::vector<std::string> shownPosterUrls_; // their posters' addresses
     std::vector<bool> tileFilled_;
 };
 

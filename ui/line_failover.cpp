@@ -104,8 +104,10 @@ void PlayerWindow::onLoadTimeLimit()
 void PlayerWindow::showMedia(const browser::MediaReport& report)
 {
     media_ = report;
-    if (playing_)
+    if (playing_) {
+        recordPosition(false);
         return;
+    }
     if (report.paused)
         firstPosition_ = -1; // playing is a clock that moves on from here
     else if (firstPosition_ < 0)
@@ -123,6 +125,10 @@ void PlayerWindow::linePlayed()
     retry_->hide();
     cover_->hide();
     appState().lineMemory.markPlayed(titleKey_, playingLine_);
+    if (resumeAt_ > 0) {
+        mediaCommand("seekTo", resumeAt_, "", "", 0);
+        resumeAt_ = 0;
+    }
     reportSinceEpisodeChosen("video playing");
     showHint(QString::fromUtf8(kPlayerHintText), QString());
 }

@@ -8,10 +8,12 @@
 #include "ui/controls.h"
 #include "ui/details_page.h"
 #include "ui/functions_page.h"
+#include "ui/history_service.h"
 #include "ui/library_page.h"
 #include "ui/picture_box.h"
 #include "ui/picture_button.h"
 #include "ui/platform.h"
+#include "ui/preferences.h"
 #include "ui/qt_text.h"
 #include "ui/search_page.h"
 #include "ui/settings_page.h"
@@ -70,6 +72,12 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 745, 873);
 
+    // What the program remembers: the preferences, and the history on a
+    // thread of its own, for every window of this run.
+    preferences_ = std::make_unique<Preferences>(settings_.preferencesFile);
+    history_ = std::make_unique<HistoryService>(settings_.historyFile, preferences_->historyEnabled());
+    setProgramServices(preferences_.get(), history_.get());
+
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setAccessibleName(QStringLiteral("页面"));
@@ -78,7 +86,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     details_ = new DetailsPage(settings_.dataFolder);
     search_ = new SearchPage(settings_.catalogueHosts());
     settingsPage_ = new SettingsPage(settings_);
-    functions_ = new FunctionsPage;
+    functions_ = new FunctionsPage(history_.get());
     for (QWidget* page : std::initializer_list<QWidget*>{library_, details_, search_, settingsPage_, functions_})
         tabs_->addTab(page, page->objectName());
     fitTabBar(873);
@@ -90,10 +98,15 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
             [this](bool running) { library_->setQuickSearchEnabled(!running); });
     connect(search_, &SearchPage::hitOpened, this, &MainWindow::openFromSearchHit);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+    connect(functions_, &FunctionsPage::continueRequested, this, &MainWindow::continueWatching);
     addKeys();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (preferences() == preferences_.get())
+        setProgramServices(nullptr, nullptr);
+}
 
 int MainWindow::tabBarRoom() const { return tabs_->tabBar()->sizeHint().height(); }
 
@@ -168,8 +181,10 @@ void MainWindow::buildTitleStrip()
 void MainWindow::onSkinChosen(int which)
 {
     // A skin the engine refused leaves the look, and the mark, as they were.
-    if (chooseSkin(which))
+    if (chooseSkin(which)) {
         wornSkin_ = which;
+        preferences_->setSkin(which);
+    }
     menu_->actions().at(wornSkin_)->setChecked(true);
 }
 
@@ -199,6 +214,9 @@ bool MainWindow::runCreatedHandler()
     AppState& state = appState();
     if (attachSkin_)
         attachSkin_();
+    // The skin chosen last time, through the same engine call as the menu's.
+    if (const int remembered = preferences_->skin(); remembered > 0 && remembered < menu_->actions().size())
+        onSkinChosen(remembered);
     tabs_->setCurrentIndex(0);
     fitTabBar(873); // the skin may have changed the tab bar's height
     details_->setEpisodeRowHeight(20);
@@ -337,6 +355,7 @@ void MainWindow::openFromTile(PictureBox* tile)
     if (k < 1 || static_cast<size_t>(k) > state.listingItems.size())
         return; // no listing shown on this tile yet
     state.currentDetailUrl = state.listingItems[static_cast<size_t>(k - 1)];
+    state.currentPosterUrl = library_->posterUrlOf(k);
     if (QLabel* label = library_->tileLabel(k + 35))
         details_->setTitle(label->text());
     details_->showPosterOf(*tile);
@@ -349,8 +368,25 @@ void MainWindow::openFromSearchHit(const QString& title, const QString& detailUr
     details_->setTitle(title);
     details_->showPosterAt(fromQt(posterUrl));
     appState().currentDetailUrl = fromQt(detailUrl);
+    appState().currentPosterUrl = fromQt(posterUrl);
     tabs_->setCurrentIndex(1);
     details_->load();
+}
+
+void MainWindow::continueWatching(const HistoryEntry& entry)
+{
+    if (library_->refuseWhileLoading())
+        return;
+    details_->setTitle(toQt(entry.title));
+    details_->showPosterAt(entry.posterUrl);
+    appState().currentDetailUrl = entry.detailUrl;
+    appState().currentPosterUrl = entry.posterUrl;
+    tabs_->setCurrentIndex(1);
+    QPointer<DetailsPage> details(details_);
+    details_->load([details, entry] {
+        if (details)
+            details->playFromHistory(entry);
+    });
 }
 
 void MainWindow::runVersionCheck()

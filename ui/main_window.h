@@ -6,11 +6,13 @@
 #pragma once
 
 #include "app/settings.h"
+#include "history/history_store.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -20,6 +22,8 @@ namespace pelizo {
 
 class DetailsPage;
 class FunctionsPage;
+class HistoryService;
+class Preferences;
 class LibraryPage;
 class PictureBox;
 class PictureButton;
@@ -43,6 +47,9 @@ public:
     // A tile of the library, or a search hit, opened on the details page.
     void openFromTile(PictureBox* tile);
     void openFromSearchHit(const QString& title, const QString& detailUrl, const QString& posterUrl);
+    // A title of the watch history: its details, then the player at the
+    // episode, line and second it names.
+    void continueWatching(const HistoryEntry& entry);
 
     QTabWidget* tabs() const { return tabs_; }
     LibraryPage* libraryPage() const { return library_; }
@@ -57,6 +64,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<HistoryService> history_;
     bool closing_ = false;                // the user closed the window: the program is ending
     QPointer<UpdateWindow> updateWindow_; // shown when the version check found a newer version
     void buildTitleStrip();

@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/episode_panel.h"
 #include "ui/platform.h"
+#include "ui/preferences.h"
 #include "ui/qt_text.h"
 #include "ui/window_handles.h"
 
@@ -34,6 +35,9 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);
+    // The size the user left the player at last time.
+    if (const Preferences* remembered = preferences(); remembered && remembered->playerSize().isValid())
+        resize(remembered->playerSize().expandedTo(QSize(400, 240)));
 
     hint_ = transparentLabel(this, "透明标签1", kHintPlace, QString());
     cancelSwitch_ = pushButton(this, "取消换线", {0, 1, 44, 20}, QStringLiteral("取消"));
@@ -121,6 +125,9 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
 
 PlayerWindow::~PlayerWindow()
 {
+    recordPosition(true);
+    if (Preferences* remembered = preferences())
+        remembered->setPlayer(ownFullScreen_ ? normalGeometry().size() : size(), ownFullScreen_);
     reportPeakMemory("when the player closed");
     if (mainWindow_)
         mainWindow_->show();
@@ -156,6 +163,7 @@ void PlayerWindow::playRow(int row)
     QTreeWidgetItem* item = episodes_ ? episodes_->topLevelItem(row) : nullptr;
     if (!item)
         return;
+    recordPosition(true); // where the episode before stopped
     episodes_->setCurrentItem(item);
     appState().currentEpisodeAddress = fromQt(item->text(1));
     setPlayerCaption(row);
@@ -315,6 +323,8 @@ PlayerWindow* openPlayer(QWidget* mainWindow, QTreeWidget* episodes, QLabel* tit
     player->show();
     player->showControls();
     player->setPlayerCaption(episodes->indexOfTopLevelItem(row));
+    if (const Preferences* remembered = preferences(); remembered && remembered->playerFullScreen())
+        player->toggleFullScreen();
     return player;
 }
 

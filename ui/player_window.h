@@ -66,6 +66,8 @@ public:
     static void setLoadTimeLimit(int milliseconds);
     // How long the hint announces a switch to the next line before making it.
     static void setFailoverDelay(int milliseconds);
+    // The second the video goes to once it plays (continuing from the history).
+    void setResumeAt(double seconds);
 
     // The player's keys (see installKeys), callable as the keys are.
     void togglePause();
@@ -95,6 +97,9 @@ private:
     void cancelSwitch();
     void retryLines();
     void linePlayed();
+    // Writes the episode and second reached to the history: at most every
+    // few seconds, unless `now`.
+    void recordPosition(bool now);
     QString lineName(int line) const;
     void fitBrowser();
     void layOutToolRow();
@@ -126,6 +131,8 @@ private:
     bool ownFullScreen_ = false;        // full screen by F, not by the page
     double firstPosition_ = -1;         // the clock's first report since the load began
     browser::MediaReport media_;
+    double resumeAt_ = 0;
+    qint64 lastRecordMs_ = 0;
     bool singleEpisode_ = false;
     int browserHandle_ = 0;
     int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places

@@ -5,8 +5,11 @@
 #include "ui/ui_thread.h"
 
 #include <QBuffer>
+#include <QIcon>
 #include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
+#include <QTreeWidget>
 #include <functional>
 
 namespace pelizo {
@@ -95,6 +98,25 @@ void showPosterLater(PictureBox* box, const std::string& url)
 void showPictureLater(PictureBox* box, const QByteArray& bytes)
 {
     decodeLater(box, [bytes] { return bytes; });
+}
+
+void showListIconLater(QTreeWidgetItem* item, QTreeWidget* list, const std::string& url)
+{
+    QPointer<QTreeWidget> guard(list);
+    const QSize size = list->iconSize();
+    // The item is found again by its place: rows may have been rebuilt meanwhile.
+    const int row = list->indexOfTopLevelItem(item);
+    const QString title = item->text(0);
+    startWorker([guard, size, row, title, url] {
+        QImage icon = decodeScaledImage(QByteArray::fromStdString(downloadBytes(url)), size);
+        if (icon.isNull())
+            return;
+        postToUi([guard, row, title, icon = std::move(icon)] {
+            QTreeWidgetItem* target = guard ? guard->topLevelItem(row) : nullptr;
+            if (target && target->text(0) == title)
+                target->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+        });
+    });
 }
 
 } // namespace pelizo

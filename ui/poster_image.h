@@ -7,6 +7,9 @@
 #include <QSize>
 #include <string>
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace pelizo {
 
 // The format the first bytes of a picture announce ("png", "jpeg", "gif",
@@ -44,5 +47,9 @@ class PictureBox;
 // request for it came first; a picture that fails leaves the box empty.
 void showPosterLater(PictureBox* box, const std::string& url);
 void showPictureLater(PictureBox* box, const QByteArray& bytes);
+
+// Downloads the poster at `url` and shows it, at the list's icon size, as
+// column 0's icon of `item` (if the list, and the item, are still there).
+void showListIconLater(QTreeWidgetItem* item, QTreeWidget* list, const std::string& url);
 
 } // namespace pelizo

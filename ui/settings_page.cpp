@@ -1,9 +1,12 @@
 #include "ui/settings_page.h"
 
 #include "ui/controls.h"
+#include "ui/history_service.h"
+#include "ui/preferences.h"
 #include "ui/platform.h"
 #include "ui/qt_text.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +45,26 @@ SettingsPage::SettingsPage(const Settings& settings, QWidget* parent) : QWidget(
     transparentLabel(page, "透明标签6", {23, 139, 88, 16}, QStringLiteral("软件下载"));
     hyperlink(page, "C1", {56, 176, 55, 24}, QStringLiteral("百度云"), settings.link1Url);
     hyperlink(page, "C2", {121, 176, 54, 24}, QStringLiteral("蓝奏"), settings.link2Url);
+
+    // The watch history: kept unless the user says no; saying no erases it.
+    transparentLabel(page, "观看记录设置", {23, 230, 120, 16}, QStringLiteral("观看记录"));
+    auto* keep = placed<QCheckBox>(page, "记录观看历史", {56, 258, 160, 22});
+    keep->setText(QStringLiteral("记录观看历史"));
+    auto* clear = pushButton(page, "清除全部记录", {226, 257, 100, 24}, QStringLiteral("清除全部记录"));
+    HistoryService* history = historyService();
+    keep->setChecked(history && history->enabled());
+    keep->setEnabled(history != nullptr);
+    clear->setEnabled(history != nullptr);
+    connect(keep, &QCheckBox::toggled, this, [](bool on) {
+        if (Preferences* remembered = preferences())
+            remembered->setHistoryEnabled(on);
+        if (HistoryService* service = historyService())
+            service->setEnabled(on);
+    });
+    connect(clear, &QPushButton::clicked, this, [] {
+        if (HistoryService* service = historyService())
+            service->clearAll();
+    });
 }
 
 void SettingsPage::showVersions(const std::string& latest)

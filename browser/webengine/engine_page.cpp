@@ -48,6 +48,8 @@ const char* const kFrameScript = R"JS(
     } else if (d.command === 'seek') {
       var end = isFinite(v.duration) ? v.duration : v.currentTime + d.value;
       v.currentTime = Math.max(0, Math.min(end, v.currentTime + d.value));
+    } else if (d.command === 'seekTo') {
+      v.currentTime = isFinite(v.duration) ? Math.min(d.value, v.duration) : d.value;
     } else if (d.command === 'volume') {
       v.muted = false;
       v.volume = Math.max(0, Math.min(1, Math.round((v.volume + d.value) * 10) / 10));
@@ -106,7 +108,9 @@ const char* const kFrameScript = R"JS(
     var now = Date.now();
     if (!always && now - lastReport < 500) return;
     lastReport = now;
-    console.log('pelizo-media|' + (v.paused ? 1 : 0) + '|' + v.currentTime.toFixed(2) + '|' + v.volume.toFixed(2));
+    var length = isFinite(v.duration) ? v.duration.toFixed(2) : '0';
+    console.log('pelizo-media|' + (v.paused ? 1 : 0) + '|' + v.currentTime.toFixed(2) + '|' + v.volume.toFixed(2) +
+                '|' + length);
   }
   document.addEventListener('timeupdate', function (e) { report(e, false); }, true);
   ['play', 'pause', 'seeked', 'volumechange'].forEach(function (type) {
@@ -134,14 +138,15 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
 {
     if (message.startsWith(QLatin1String(kMediaMarker))) {
         const QStringList fields = message.mid(static_cast<int>(std::strlen(kMediaMarker))).split('|');
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             return;
         MediaReport report;
-        bool ok[3] = {};
+        bool ok[4] = {};
         report.paused = fields[0].toInt(&ok[0]) != 0;
         report.position = fields[1].toDouble(&ok[1]);
         report.volume = fields[2].toDouble(&ok[2]);
-        if (ok[0] && ok[1] && ok[2])
+        report.duration = fields[3].toDouble(&ok[3]);
+        if (ok[0] && ok[1] && ok[2] && ok[3])
             library_->mediaChanged(browser_, report);
         return;
     }

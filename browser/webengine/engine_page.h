@@ -18,7 +18,8 @@ class WebEngineLibrary;
 // is ready: the marker, "1" for the main frame or "0", "|", the frame's name.
 inline constexpr const char* kFrameMarker = "pelizo-frame|";
 // What it logs when a video plays, pauses, moves or changes its volume: the
-// marker, then "1" or "0" for paused, the clock and the volume, by "|".
+// marker, then "1" or "0" for paused, the clock, the volume and the length
+// (0 while unknown), by "|".
 inline constexpr const char* kMediaMarker = "pelizo-media|";
 extern const char* const kFrameScript;
 

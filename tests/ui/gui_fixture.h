@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ struct GuiFixture {
         settings.configUrl = "http://" + site->host("app") + "/rz1.txt";
         settings.downloadUrl = "http://" + site->host("app") + "/download.html";
         settings.parsePrefix = "http://" + site->host("jx") + "/jiexi/5.html?url=";
+        // What the windows remember stays with this fixture.
+        settings.historyFile = scratch.path().toStdString() + "/history.sqlite3";
+        settings.preferencesFile = scratch.path().toStdString() + "/pelizo.conf";
         createGlobalState();
         installMessagePump();
         platformHooks().showMessage = [this](const MessageRecord& m) { messages.push_back(m); };
@@ -66,6 +70,7 @@ struct GuiFixture {
 
     QString lastMessage() const { return messages.empty() ? QString() : messages.back().text; }
 
+    QTemporaryDir scratch;
     std::unique_ptr<demo::DemoSite> site;
     Settings settings; // pointing at the site
     std::vector<MessageRecord> messages;

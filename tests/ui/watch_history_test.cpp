@@ -1,0 +1,139 @@
+// The watch history end to end: the player keeps the second reached, the
+// 功能 page lists the title, and 继续观看 (Enter on the row, or the details
+// page's button) plays on from there.
+#include "player_fixture.h"
+#include "ui/functions_page.h"
+#include "ui/history_service.h"
+#include "ui/preferences.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTabWidget>
+#include <QWebEngineView>
+
+using namespace pelizo;
+using namespace pelizo::testing;
+
+namespace {
+
+double clockOf(PlayerWindow* player)
+{
+    return evaluate(viewOf(player), "document.querySelector('video') ? document.querySelector('video').currentTime : -1")
+        .toDouble();
+}
+
+PlayerWindow* openPlayerWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+std::optional<HistoryEntry> stored(const std::string& url)
+{
+    std::optional<HistoryEntry> found;
+    bool done = false;
+    historyService()->find(url, [&](std::optional<HistoryEntry> e) {
+        found = std::move(e);
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return found;
+}
+
+} // namespace
+
+class WatchHistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keptAndContinued_data();
+    void keptAndContinued();
+    void historyOffErasesTheFile();
+};
+
+void WatchHistoryTest::keptAndContinued_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::newRow("线路1: a plain file") << 0;
+    QTest::newRow("线路2: MediaSource") << 1;
+}
+
+void WatchHistoryTest::keptAndContinued()
+{
+    QFETCH(int, line);
+    OpenTitle open(true, 2);
+    const std::string url = appState().currentDetailUrl;
+    PlayerWindow* player = open.play(3);
+    QVERIFY(player);
+    if (line != 0) {
+        player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->setCurrentIndex(line);
+        player->playCurrentEpisode();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(clockOf(player) >= 6, 20000);
+    closePlayer(player);
+
+    const auto entry = stored(url);
+    QVERIFY(entry);
+    QVERIFY2(entry->position >= 5 && entry->position <= 7.5, qPrintable(QString::number(entry->position)));
+    QCOMPARE(entry->episode, 3);
+    QCOMPARE(entry->line, line);
+    QVERIFY(qAbs(entry->duration - 10) < 0.1); // the demo video: 10 s, a fragmented file a little more
+    QCOMPARE(toQt(entry->title), open.title->text());
+
+    // The 功能 page lists it; Enter on the row plays that episode on, on that line.
+    open.window.tabs()->setCurrentIndex(4);
+    auto* list = open.window.findChild<QTreeWidget*>(QStringLiteral("观看记录列表"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 1, 10000);
+    QCOMPARE(list->topLevelItem(0)->text(0), open.title->text());
+    QVERIFY(list->topLevelItem(0)->text(1).startsWith(open.episodes->topLevelItem(3)->text(0) + " 0:0"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT((player = openPlayerWindow()) != nullptr, 30000);
+    QCOMPARE(player->windowTitle(), open.title->text() + " - " + open.episodes->topLevelItem(3)->text(0));
+    QCOMPARE(player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->currentIndex(), line);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    // From the second reached: the seek follows the first moving frame.
+    QTRY_VERIFY_WITH_TIMEOUT(clockOf(player) >= 5, 10000);
+    closePlayer(player);
+
+    // The details page offers the same, and marks the episodes before it.
+    auto* resume = open.window.findChild<QPushButton*>(QStringLiteral("继续观看"));
+    QTRY_VERIFY_WITH_TIMEOUT(resume->isVisible(), 10000);
+    QCOMPARE(resume->text(), QStringLiteral("继续观看 第4集"));
+    QCOMPARE(open.episodes->topLevelItem(1)->toolTip(0), QStringLiteral("已看过"));
+    QVERIFY(open.episodes->topLevelItem(3)->toolTip(0).startsWith(QStringLiteral("看到 0:0")));
+}
+
+void WatchHistoryTest::historyOffErasesTheFile()
+{
+    OpenTitle open(true, 2);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    closePlayer(player);
+    const QString file = QString::fromStdString(open.fixture.settings.historyFile);
+    historyService()->waitForIdle();
+    QVERIFY(QFile::exists(file));
+
+    open.window.tabs()->setCurrentIndex(3);
+    auto* keep = open.window.findChild<QCheckBox*>(QStringLiteral("记录观看历史"));
+    QVERIFY(keep->isChecked());
+    keep->click();
+    historyService()->waitForIdle();
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!preferences()->historyEnabled());
+    // Nothing is written while it is off.
+    player = open.play(1);
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
+    closePlayer(player);
+    historyService()->waitForIdle();
+    QVERIFY(!QFile::exists(file));
+}
+
+int main(int argc, char** argv) { return runWithEngine<WatchHistoryTest>(argc, argv); }
+
+#include "watch_history_test.moc"
