@@ -12,6 +12,7 @@
 #include "text/cancellation.h"
 #include "ui/picture_box.h"
 #include "ui/poster_image.h"
+#include "ui/preferences.h"
 #include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 
@@ -62,6 +63,8 @@ void LibraryPage::loadListingPage()
         state.listingCategory = 2;
     const int category = state.listingCategory;
     markCategory(category);
+    if (Preferences* remembered = preferences())
+        remembered->setCategory(category); // the next run starts here
     const std::string type = state.typeCode;
     const std::string year = state.yearCode;
     const int page = state.currentPage;

@@ -288,6 +288,15 @@ void LibraryPage::onSeriesCategory()
     loadListingPage();
 }
 
+void LibraryPage::chooseCategory(int category)
+{
+    const bool films = category == 1;
+    filmRadio_->setChecked(films);
+    seriesRadio_->setChecked(!films);
+    fillCombo(typeCombo_, typeFilterItems(films ? 1 : 2));
+    fillCombo(yearCombo_, yearFilterItems(films ? 1 : 2));
+}
+
 void LibraryPage::onFilmCategory()
 {
     if (refuseWhileLoading())

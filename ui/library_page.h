@@ -41,6 +41,8 @@ public:
 
     PictureBox* tilePicture(int tag) const;
     QLabel* tileLabel(int tag) const;
+    // Films (1) or series (2) chosen, with their filters, loading nothing.
+    void chooseCategory(int category);
     // The poster address of tile k's title ("" when none).
     std::string posterUrlOf(int k) const;
 

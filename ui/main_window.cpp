@@ -260,6 +260,8 @@ bool MainWindow::runCreatedHandler()
 
     state.currentPage = 1;
     library_->layOutTiles();
+    if (preferences_->category() == 1)
+        library_->chooseCategory(1); // films, as the last run ended
     library_->loadListingPage();
     interfaceCountLabel_->setText(QStringLiteral("共获取了") + QString::number(state.InterfaceList.size())
                                   + QStringLiteral("个网络接口"));

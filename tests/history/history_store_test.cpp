@@ -2,6 +2,7 @@
 #include "text/gbk_literal.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -207,6 +208,44 @@ TEST(HistoryStore, TheLastHalfMinuteOrTenthCountsAsWatched)
     e.duration = 0; // unknown length: never at the end
     e.position = 5000;
     EXPECT_FALSE(watchedToTheEnd(e));
+}
+
+// pelizo-cli history prints the rows as JSON in UTF-8, and --clear erases them.
+TEST(HistoryStore, TheCliPrintsAndClears)
+{
+    QTemporaryDir data;
+    const std::string file = data.path().toStdString() + "/pelizo/history.sqlite3";
+    ASSERT_TRUE(QDir().mkpath(data.path() + "/pelizo"));
+    {
+        auto store = HistoryStore::open(file);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->save(entry("http://tv.localhost/a.html", 5)));
+    }
+    const auto run = [&](const char* arguments, int& code) {
+        const std::string command =
+            "XDG_DATA_HOME='" + data.path().toStdString() + "' " PELIZO_CLI " history " + arguments + " 2>/dev/null";
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        const int status = pipe ? pclose(pipe) : -1;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    };
+    int code = -1;
+    const std::string listed = run("", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(listed.find("\"title\": \"风起日记\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"position\": 1421.500"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"episodeLabel\": \"第12集\""), std::string::npos) << listed;
+    EXPECT_EQ(run("--clear", code), "{\"cleared\": true}\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_EQ(run("", code), "[]\n");
+    EXPECT_EQ(code, 1);
+    run("--everything", code);
+    EXPECT_EQ(code, 2);
 }
 
 int main(int argc, char** argv)

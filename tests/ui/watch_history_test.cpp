@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QWebEngineView>
@@ -51,6 +53,8 @@ private slots:
     void keptAndContinued_data();
     void keptAndContinued();
     void historyOffErasesTheFile();
+    void noPlaceForTheHistory();
+    void smallThingsPersist();
 };
 
 void WatchHistoryTest::keptAndContinued_data()
@@ -132,6 +136,56 @@ void WatchHistoryTest::historyOffErasesTheFile()
     closePlayer(player);
     historyService()->waitForIdle();
     QVERIFY(!QFile::exists(file));
+}
+
+// A data folder where no file can be made: the program plays on, the 功能
+// page says so once, and nothing else changes.
+void WatchHistoryTest::noPlaceForTheHistory()
+{
+    GuiFixture fixture;
+    QFile blocker(fixture.scratch.path() + "/data");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fixture.settings.historyFile = fixture.scratch.path().toStdString() + "/data/history.sqlite3";
+    MainWindow window(fixture.settings);
+    window.show();
+    QVERIFY(window.runCreatedHandler());
+    historyService()->waitForIdle();
+    window.tabs()->setCurrentIndex(4);
+    auto* note = window.findChild<QLabel*>(QStringLiteral("观看记录提示"));
+    QTRY_VERIFY_WITH_TIMEOUT(note->text().startsWith(QStringLiteral("无法打开观看记录文件")), 10000);
+    QCOMPARE(window.findChild<QTreeWidget*>(QStringLiteral("观看记录列表"))->topLevelItemCount(), 0);
+    // Titles still open.
+    window.tabs()->setCurrentIndex(0);
+    GuiFixture::settle();
+    QTest::mouseDClick(window.libraryPage()->tilePicture(2), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"))->topLevelItemCount() > 0,
+                             20000);
+}
+
+// The last category and the player's size come back in the next run.
+void WatchHistoryTest::smallThingsPersist()
+{
+    QTemporaryDir kept;
+    const QString conf = kept.path() + "/pelizo.conf";
+    {
+        OpenTitle open(false, 2); // films
+        PlayerWindow* player = open.play(0);
+        QVERIFY(player);
+        player->resize(900, 600);
+        closePlayer(player);
+        open.window.close();
+        GuiFixture::settle(); // the preferences reach their file from the event loop
+        QVERIFY(QFile::copy(QString::fromStdString(open.fixture.settings.preferencesFile), conf));
+    }
+    GuiFixture fixture;
+    fixture.settings.preferencesFile = conf.toStdString();
+    MainWindow window(fixture.settings);
+    window.show();
+    QVERIFY(window.runCreatedHandler());
+    QVERIFY(window.findChild<QRadioButton*>(QStringLiteral("单选框_电影"))->isChecked());
+    QCOMPARE(appState().listingCategory, 1);
+    QCOMPARE(preferences()->playerSize(), QSize(900, 600));
 }
 
 int main(int argc, char** argv) { return runWithEngine<WatchHistoryTest>(argc, argv); }
