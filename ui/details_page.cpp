@@ -108,6 +108,13 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
             playFromHistory(*history_);
     });
 
+    // A player that just closed wrote where it stopped: the marks follow.
+    if (HistoryService* history = historyService())
+        connect(history, &HistoryService::changed, this, [this] {
+            if (episodeList_->topLevelItemCount() > 0)
+                showHistory();
+        });
+
     connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
     episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -19,24 +20,34 @@ namespace pelizo {
 FunctionsPage::FunctionsPage(HistoryService* history, QWidget* parent) : QWidget(parent), history_(history)
 {
     setObjectName(QStringLiteral("功能"));
-    // The keys the windows take, as a list a user (or a screen reader) reads;
-    // F1 in the main window opens this page.
-    transparentLabel(this, "快捷键标题", {20, 12, 200, 20}, QStringLiteral("快捷键"));
-    auto* keys = reportList(this, "快捷键列表", {20, 38, 700, 300}, {QStringLiteral("按键"), QStringLiteral("作用")},
-                            {170, 500});
-    fillShortcutList(keys);
+    // The window is 400 high on this page: the history and the keys take
+    // turns in two tabs of their own.
+    sections_ = placed<QTabWidget>(this, "功能分页", {10, 6, 719, 330});
+    sections_->setAccessibleName(QStringLiteral("功能"));
 
-    transparentLabel(this, "观看记录标题", {20, 352, 200, 20}, QStringLiteral("观看记录"));
-    historyNote_ = transparentLabel(this, "观看记录提示", {120, 352, 600, 20}, QString());
-    historyList_ = reportList(this, "观看记录列表", {20, 378, 700, 360},
+    auto* watched = new QWidget;
+    watched->setObjectName(QStringLiteral("观看记录"));
+    historyNote_ = transparentLabel(watched, "观看记录提示", {8, 6, 690, 18}, QString());
+    historyList_ = reportList(watched, "观看记录列表", {6, 28, 701, 228},
                               {QStringLiteral("片名"), QStringLiteral("看到"), QStringLiteral("观看时间")},
-                              {330, 190, 150});
+                              {330, 200, 150});
     historyList_->setAccessibleName(QStringLiteral("观看记录"));
     historyList_->setAccessibleDescription(QStringLiteral("回车或双击继续观看，Delete 删除该记录"));
-    historyList_->setIconSize(QSize(30, 42));
+    historyList_->setIconSize(QSize(24, 34));
     historyList_->installEventFilter(this);
-    continueButton_ = pushButton(this, "继续观看按钮", {20, 748, 90, 26}, QStringLiteral("继续观看"));
-    removeButton_ = pushButton(this, "删除记录按钮", {120, 748, 90, 26}, QStringLiteral("删除记录"));
+    continueButton_ = pushButton(watched, "继续观看按钮", {6, 264, 90, 26}, QStringLiteral("继续观看"));
+    removeButton_ = pushButton(watched, "删除记录按钮", {104, 264, 90, 26}, QStringLiteral("删除记录"));
+    sections_->addTab(watched, QStringLiteral("观看记录"));
+
+    // The keys the windows take, as a list a user (or a screen reader) reads;
+    // F1 opens it.
+    auto* keysPage = new QWidget;
+    keysPage->setObjectName(QStringLiteral("快捷键"));
+    auto* keys = reportList(keysPage, "快捷键列表", {6, 6, 701, 286}, {QStringLiteral("按键"), QStringLiteral("作用")},
+                            {170, 500});
+    fillShortcutList(keys);
+    sections_->addTab(keysPage, QStringLiteral("快捷键"));
+
     connect(continueButton_, &QPushButton::clicked, this, &FunctionsPage::continueCurrent);
     connect(removeButton_, &QPushButton::clicked, this, &FunctionsPage::removeCurrent);
     connect(historyList_, &QTreeWidget::itemDoubleClicked, this, &FunctionsPage::continueCurrent);
@@ -52,6 +63,8 @@ FunctionsPage::FunctionsPage(HistoryService* history, QWidget* parent) : QWidget
     // A file that could not be used is said once, here.
     connect(history_, &HistoryService::problemFound, historyNote_, &QLabel::setText);
 }
+
+void FunctionsPage::showShortcuts() { sections_->setCurrentIndex(1); }
 
 void FunctionsPage::showEvent(QShowEvent* event)
 {

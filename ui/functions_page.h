@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 
 namespace pelizo {
@@ -25,6 +26,8 @@ public:
     explicit FunctionsPage(HistoryService* history = nullptr, QWidget* parent = nullptr);
 
     QTreeWidget* historyList() const { return historyList_; }
+    // The list of keys in front (F1).
+    void showShortcuts();
     // Reads the history again (it does so by itself when shown after a change).
     void refreshHistory();
 
@@ -44,6 +47,7 @@ private:
     void removeCurrent();
 
     HistoryService* history_ = nullptr;
+    QTabWidget* sections_ = nullptr;
     QTreeWidget* historyList_ = nullptr;
     QLabel* historyNote_ = nullptr;
     QPushButton* continueButton_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/history_service.h"
 
+#include "app/data_folder.h"
 #include "ui/qt_text.h"
 
 #include <QMetaObject>
@@ -36,6 +37,10 @@ void HistoryService::openStore()
 {
     QPointer<HistoryService> self(this);
     run([this, self](HistoryStore*) {
+        // On a first run the data folder may not be there yet.
+        const size_t slash = file_.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            ensurePrivateFolder(file_.substr(0, slash));
         HistoryStore::Opened how{};
         std::string movedTo;
         store_ = HistoryStore::open(file_, &how, &movedTo);

@@ -318,7 +318,10 @@ void MainWindow::addKeys()
         connect(key, &QShortcut::activated, this, [this, page] { tabs_->setCurrentIndex(page); });
     }
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { tabs_->setCurrentIndex(4); });
+    connect(help, &QShortcut::activated, this, [this] {
+        tabs_->setCurrentIndex(4);
+        functions_->showShortcuts();
+    });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
         tabs_->setCurrentIndex(2);

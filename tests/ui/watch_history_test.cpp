@@ -54,6 +54,7 @@ private slots:
     void keptAndContinued();
     void historyOffErasesTheFile();
     void noPlaceForTheHistory();
+    void aFirstRunMakesTheFolder();
     void smallThingsPersist();
 };
 
@@ -109,6 +110,14 @@ void WatchHistoryTest::keptAndContinued()
     QCOMPARE(resume->text(), QStringLiteral("继续观看 第4集"));
     QCOMPARE(open.episodes->topLevelItem(1)->toolTip(0), QStringLiteral("已看过"));
     QVERIFY(open.episodes->topLevelItem(3)->toolTip(0).startsWith(QStringLiteral("看到 0:0")));
+
+    // Delete on the row removes it, and it alone.
+    open.window.tabs()->setCurrentIndex(4);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 1, 10000);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 0, 10000);
+    QVERIFY(!stored(url));
 }
 
 void WatchHistoryTest::historyOffErasesTheFile()
@@ -123,6 +132,13 @@ void WatchHistoryTest::historyOffErasesTheFile()
     QVERIFY(QFile::exists(file));
 
     open.window.tabs()->setCurrentIndex(3);
+    // 清除全部记录 empties it, and keeps it on.
+    const std::string url = appState().currentDetailUrl;
+    QVERIFY(stored(url));
+    QTest::mouseClick(open.window.findChild<QPushButton*>(QStringLiteral("清除全部记录")), Qt::LeftButton);
+    historyService()->waitForIdle();
+    QVERIFY(!stored(url));
+    QVERIFY(historyService()->enabled());
     auto* keep = open.window.findChild<QCheckBox*>(QStringLiteral("记录观看历史"));
     QVERIFY(keep->isChecked());
     keep->click();
@@ -161,6 +177,21 @@ void WatchHistoryTest::noPlaceForTheHistory()
     QTest::mouseDClick(window.libraryPage()->tilePicture(2), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"))->topLevelItemCount() > 0,
                              20000);
+}
+
+// On a first run the data folder is not there yet: it is made, the user's own.
+void WatchHistoryTest::aFirstRunMakesTheFolder()
+{
+    QTemporaryDir home;
+    const QString folder = home.path() + "/.local/share/pelizo";
+    HistoryService service((folder + "/history.sqlite3").toStdString(), true);
+    HistoryEntry entry;
+    entry.detailUrl = "http://tv.localhost/1.html";
+    service.save(entry);
+    service.waitForIdle();
+    QVERIFY(service.problem().isEmpty());
+    QVERIFY(QFile::exists(folder + "/history.sqlite3"));
+    QCOMPARE(QFile::permissions(folder) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }
 
 // The last category and the player's size come back in the next run.
