@@ -1,6 +1,7 @@
 #include "ui/picture_button.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace pelizo {
 
@@ -36,6 +37,14 @@ void PictureButton::paintEvent(QPaintEvent*)
     const QPixmap& shown = isDown() && !pressed_.isNull() ? pressed_
                                                           : (underMouse() && !hot_.isNull() ? hot_ : normal_);
     painter.drawPixmap(rect(), shown);
+    // The strip's pictures show the keyboard's focus as every button does:
+    // a dashed frame, here in the strip's own light text colour.
+    if (hasFocus()) {
+        QPen pen(palette().color(QPalette::BrightText));
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
 }
 
 void PictureButton::enterEvent(QEnterEvent* event)

@@ -22,7 +22,8 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     link->setCursor(Qt::PointingHandCursor);
     // The colour is the palette's link colour, which the skin sets.
     link->setStyleSheet(
-        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"));
+        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
+                       "QPushButton:focus { border: 1px dashed palette(link); }"));
     QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
     return link;
 }
