@@ -1,42 +1,78 @@
 #include "ui/history_service.h"
 
 #include "app/data_folder.h"
-#include "ui/qt_text.h"
+#include "ui/ui_thread.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QSemaphore>
 
 namespace pelizo {
 
 HistoryService::HistoryService(std::string file, bool enabled, QObject* parent)
     : QObject(parent), file_(std::move(file)), enabled_(enabled)
 {
-    thread_.setObjectName(QStringLiteral("history"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
+    self_ = this; // made here, copied by the history thread
+    thread_ = std::thread([this] { serve(); });
     if (enabled_)
         openStore();
 }
 
 HistoryService::~HistoryService()
 {
-    run([this](HistoryStore*) { store_.reset(); }); // the connection goes on the thread it was made on
-    thread_.quit();
-    thread_.wait();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true; // what is queued is done first
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void HistoryService::serve()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            break; // stopping, and nothing left
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        working_ = true;
+        lock.unlock();
+        job(store_.get());
+        lock.lock();
+        working_ = false;
+        if (jobs_.empty())
+            idle_.notify_all();
+    }
+    lock.unlock();
+    store_.reset(); // the connection goes on the thread it was made on
 }
 
 void HistoryService::run(std::function<void(HistoryStore*)> job)
 {
-    QMetaObject::invokeMethod(worker_, [this, job = std::move(job)] { job(store_.get()); }, Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void HistoryService::answer(std::function<void(HistoryService&)> then)
+{
+    postToUi([self = self_, then = std::move(then)] {
+        if (self)
+            then(*self);
+    });
+}
+
+void HistoryService::waitForIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
 }
 
 void HistoryService::openStore()
 {
-    QPointer<HistoryService> self(this);
-    run([this, self](HistoryStore*) {
+    run([this](HistoryStore*) {
         // On a first run the data folder may not be there yet.
         const size_t slash = file_.rfind('/');
         if (slash != std::string::npos && slash > 0)
@@ -51,17 +87,11 @@ void HistoryService::openStore()
         else if (how == HistoryStore::Opened::Unavailable)
             text = QStringLiteral("无法打开观看记录文件 %1，本次运行不记录观看历史。")
                        .arg(QString::fromLocal8Bit(QByteArray::fromStdString(file_)));
-        if (text.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (!self)
-                    return;
-                self->problem_ = text;
-                emit self->problemFound(text);
-            },
-            Qt::QueuedConnection);
+        if (!text.isEmpty())
+            answer([text](HistoryService& service) {
+                service.problem_ = text;
+                emit service.problemFound(text);
+            });
     });
 }
 
@@ -85,58 +115,43 @@ void HistoryService::save(const HistoryEntry& entry)
 {
     if (!enabled_)
         return;
-    QPointer<HistoryService> self(this);
-    run([self, entry](HistoryStore* store) {
+    run([this, entry](HistoryStore* store) {
         if (store && store->save(entry))
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+            answer([](HistoryService& service) { emit service.changed(); });
     });
 }
 
 void HistoryService::remove(const std::string& detailUrl)
 {
-    QPointer<HistoryService> self(this);
-    run([self, detailUrl](HistoryStore* store) {
+    run([this, detailUrl](HistoryStore* store) {
         if (store && store->remove(detailUrl))
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+            answer([](HistoryService& service) { emit service.changed(); });
     });
 }
 
 void HistoryService::clearAll()
 {
-    QPointer<HistoryService> self(this);
-    run([self](HistoryStore* store) {
+    run([this](HistoryStore* store) {
         if (store && store->clear())
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+            answer([](HistoryService& service) { emit service.changed(); });
     });
 }
 
 void HistoryService::recent(int limit, std::function<void(std::vector<HistoryEntry>)> done)
 {
-    QPointer<HistoryService> self(this);
-    run([self, limit, done = std::move(done)](HistoryStore* store) {
-        auto rows = store ? store->recent(limit) : std::vector<HistoryEntry>{};
-        QMetaObject::invokeMethod(
-            self.data(), [self, done, rows = std::move(rows)]() mutable { if (self) done(std::move(rows)); },
-            Qt::QueuedConnection);
+    run([this, limit, done = std::move(done)](HistoryStore* store) {
+        auto rows = std::make_shared<std::vector<HistoryEntry>>(store ? store->recent(limit)
+                                                                      : std::vector<HistoryEntry>{});
+        answer([done, rows](HistoryService&) { done(std::move(*rows)); });
     });
 }
 
 void HistoryService::find(const std::string& detailUrl, std::function<void(std::optional<HistoryEntry>)> done)
 {
-    QPointer<HistoryService> self(this);
-    run([self, detailUrl, done = std::move(done)](HistoryStore* store) {
+    run([this, detailUrl, done = std::move(done)](HistoryStore* store) {
         auto row = store ? store->find(detailUrl) : std::nullopt;
-        QMetaObject::invokeMethod(
-            self.data(), [self, done, row = std::move(row)]() mutable { if (self) done(std::move(row)); },
-            Qt::QueuedConnection);
+        answer([done, row](HistoryService&) { done(row); });
     });
-}
-
-void HistoryService::waitForIdle()
-{
-    QSemaphore done;
-    run([&done](HistoryStore*) { done.release(); });
-    done.acquire();
 }
 
 } // namespace pelizo

@@ -7,11 +7,15 @@
 #include "history/history_store.h"
 
 #include <QObject>
-#include <QThread>
+#include <QPointer>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pelizo {
@@ -46,14 +50,25 @@ private:
     // Runs `job` on the history's thread with the open store (null when
     // history is off or the file cannot be had).
     void run(std::function<void(HistoryStore*)> job);
+    // Runs `then` on the user-interface thread, unless this service is gone.
+    void answer(std::function<void(HistoryService&)> then);
     void openStore();
+    void serve(); // the history thread
 
+    QPointer<HistoryService> self_; // what the answers check on the user-interface thread
     std::string file_;
     bool enabled_;
     QString problem_;
-    QThread thread_;
-    QObject* worker_ = nullptr;               // lives on thread_
-    std::unique_ptr<HistoryStore> store_;     // touched on thread_ only
+    // The queue to the history thread: std::mutex and std::thread, as every
+    // hand-over of ours, so that the thread sanitizer sees the ordering.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void(HistoryStore*)>> jobs_;
+    bool working_ = false;
+    bool stopping_ = false;
+    std::unique_ptr<HistoryStore> store_; // touched on the history thread only
+    std::thread thread_;
 };
 
 } // namespace pelizo
