@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -11,6 +13,12 @@ namespace {
 
 std::chrono::steady_clock::time_point gEpisodeChosen;
 bool gEpisodePending = false;
+// What was reported since the double-click (UI thread only).
+std::set<std::string>& reportedSinceChoice()
+{
+    static std::set<std::string> reported;
+    return reported;
+}
 std::atomic<bool> gEnabled{false};
 
 std::chrono::steady_clock::time_point& processStart()
@@ -47,18 +55,28 @@ void markEpisodeChosen()
 {
     gEpisodeChosen = std::chrono::steady_clock::now();
     gEpisodePending = true;
+    reportedSinceChoice().clear();
 }
+
+void clearEpisodeChosen() { gEpisodePending = false; }
 
 void reportSinceEpisodeChosen(const char* milestone)
 {
-    if (!gEpisodePending || !timingsEnabled())
+    if (!gEpisodePending || !timingsEnabled() || !reportedSinceChoice().insert(milestone).second)
         return;
-    gEpisodePending = false;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
                                                                           - gEpisodeChosen)
                         .count();
     std::fprintf(stderr, "pelizo timing: %s %lld ms after the episode double-click\n", milestone,
                  static_cast<long long>(ms));
+}
+
+void reportEngineMilestone(const char* milestone)
+{
+    if (gEpisodePending)
+        reportSinceEpisodeChosen(milestone);
+    else
+        reportTiming(milestone);
 }
 
 void reportPeakMemory(const char* when)

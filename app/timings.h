@@ -14,10 +14,15 @@ void reportMicroseconds(const char* step, std::chrono::microseconds duration);
 void setTimingsEnabled(bool enabled);
 bool timingsEnabled();
 
-// The episode double-click; the next reportSinceEpisodeChosen prints the
-// milliseconds since then, once.
+// The episode double-click. Until the next one, reportSinceEpisodeChosen
+// prints the milliseconds since then, once for each milestone.
 void markEpisodeChosen();
 void reportSinceEpisodeChosen(const char* milestone);
+// The player closed: what follows is no longer since a double-click.
+void clearEpisodeChosen();
+// A step of the engine's start: since the episode double-click when one is
+// being played, else since process start (a start ahead of the player).
+void reportEngineMilestone(const char* milestone);
 // The process's peak resident memory so far.
 void reportPeakMemory(const char* when);
 

@@ -1,18 +1,63 @@
-// The player's floor for the memory benchmark: a bare QWebEngineView of the
+// The player's floor for the benchmarks: a bare QWebEngineView of the
 // player's browser size (1301x718) in a window, with a persistent profile,
-// playing one address. After the page has loaded and played for a while it
-// prints one line to stderr, then plays on until killed.
+// playing one address. It prints "bare: first frame" to stderr when a video
+// of the page (in any frame) puts its first picture on screen, and "bare:
+// playing" once the page has loaded and played for a while; then it plays on
+// until killed.
 //
 //   pelizo-bare-player URL PROFILE_FOLDER [PLAY_MS]
 #include <QApplication>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+
+namespace {
+
+// Every frame: each video's first picture on screen, told on the console.
+const char* const kFirstFrameScript = R"JS(
+(function () {
+  function watch(v) {
+    if (!v || v.tagName !== 'VIDEO' || v.__bareWatched) return;
+    v.__bareWatched = true;
+    var told = false;
+    function tell() { if (!told) { told = true; console.log('bare-first-frame'); } }
+    if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(tell);
+    else v.addEventListener('timeupdate', function () { if (v.currentTime > 0) tell(); });
+  }
+  var present = document.getElementsByTagName('video');
+  for (var n = 0; n < present.length; ++n) watch(present[n]);
+  ['loadstart', 'play'].forEach(function (type) {
+    document.addEventListener(type, function (e) { watch(e.target); }, true);
+  });
+})();
+)JS";
+
+class BarePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
+    {
+        if (message == QLatin1String("bare-first-frame") && !told_) {
+            told_ = true;
+            std::fprintf(stderr, "bare: first frame\n");
+            std::fflush(stderr);
+        }
+    }
+
+private:
+    bool told_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,10 +75,16 @@ int main(int argc, char** argv)
     profile.setPersistentStoragePath(QString::fromLocal8Bit(argv[2]));
     profile.setCachePath(QString::fromLocal8Bit(argv[2]) + "/Cache");
     profile.settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    QWebEngineScript script;
+    script.setSourceCode(QString::fromUtf8(kFirstFrameScript));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    profile.scripts()->insert(script);
     QWidget window;
     window.resize(1303, 748);
     auto* view = new QWebEngineView(&window);
-    auto* page = new QWebEnginePage(&profile, view);
+    auto* page = new BarePage(&profile, view);
     view->setPage(page);
     view->setGeometry(0, 25, 1301, 718);
     window.show();

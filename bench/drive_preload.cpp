@@ -6,6 +6,10 @@
 //   PELIZO_BENCH_DRIVE=browse   first grid, 10 listing pages, 10 details
 //   PELIZO_BENCH_DRIVE=player   a series of 21+ episodes played: 20 episodes
 //                               stepped, then 10 closings and reopenings
+//   PELIZO_BENCH_DRIVE=first-frame
+//                               the first title's first episode played after
+//                               reading its details PELIZO_BENCH_READ_MS,
+//                               then, the player closed, the second episode
 //   PELIZO_BENCH_DRIVE=play     the first title's first episode on line 1;
 //                               says whether the player's picture moves over
 //                               two seconds (saved to PELIZO_BENCH_SHOT when
@@ -273,6 +277,25 @@ private:
                               },
                               {},
                               settle});
+            steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
+            return;
+        }
+        if (mode_ == QLatin1String("first-frame")) {
+            // The first title read for PELIZO_BENCH_READ_MS, its first
+            // episode played; the player closed, and after a moment the
+            // second episode played. The program's timings say when the
+            // first picture of each showed.
+            const int reading = std::atoi(qgetenv("PELIZO_BENCH_READ_MS").constData());
+            steps_.push_back({[this] { openTile(1); }, [this] { return detailsDone(); }, reading});
+            steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 4000});
+            steps_.push_back({[this] { say(QStringLiteral("first-play url=") + url_); }, {}, 0});
+            steps_.push_back({[] {
+                                  if (QWidget* p = player())
+                                      p->close();
+                              },
+                              [] { return !player() && mainWindow() && mainWindow()->isVisible(); }, 300});
+            steps_.push_back({[this] { playRow(1); }, [this] { return playerLoaded(); }, 4000});
+            steps_.push_back({[this] { say(QStringLiteral("second-play url=") + url_); }, {}, 0});
             steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
             return;
         }

@@ -12,10 +12,23 @@ site and a virtual display. Every figure is the median of interleaved runs.
                decoded and shown with a caption each)
   browsing     resident memory after the first grid, after 10 listing pages
                and after 10 details (driven by the preloaded driver)
+               beside the drawn floor's
+  first frame  from the episode double-click to the video's first picture
+               on screen (Pelizo's PELIZO_TIMINGS), on the demo's line 1 (a
+               plain file) and line 2 (MediaSource): cold (the title's
+               episode double-clicked as soon as it is listed), after reading
+               the title for 2 s, and warm (the player closed and the next
+               episode played); against pelizo-bare-player's exec to its
+               first picture on the same address; with where the cold start
+               goes
   player       PSS of Pelizo and all its engine processes while playing,
                against pelizo-bare-player on the same address; over 20
-               episodes and over 10 closings and reopenings of the player
+               episodes and over 10 closings and reopenings of the player.
+               PSS shares a library's pages among every process mapping it:
+               measured beside another program's engine it means something
+               else, so the benchmark refuses then (--force measures anyway)
 """
+import re
 import argparse
 import os
 import select
@@ -144,6 +157,7 @@ def driven(cmd, env, timeout, measure_pss=False):
     """Runs Pelizo with the driver; returns [(milestone, rss KiB, pss KiB)] and the lines."""
     child = Child(cmd, env)
     points = []
+    warned = False
     for _, line in child.lines(timeout):
         if not line.startswith("bench-drive: "):
             continue
@@ -153,6 +167,10 @@ def driven(cmd, env, timeout, measure_pss=False):
                 print(f"  driver: {what}", file=sys.stderr)
             break
         pss = pss_kib(child.proc.pid) if measure_pss else None
+        if measure_pss and not warned and foreign_engines([child.proc.pid]):
+            print(f"  !! another program's engine started during the measurement (at {what}): PSS not comparable",
+                  file=sys.stderr)
+            warned = True
         points.append((what, int(rest), pss))
     kill_tree(child)
     return points
@@ -168,6 +186,10 @@ def main():
     parser.add_argument("--no-grid", action="store_true", help="skip the first-grid timings")
     parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
     parser.add_argument("--no-player", action="store_true", help="skip the player memory")
+    parser.add_argument("--no-first-frame", action="store_true", help="skip the first-frame timings")
+    parser.add_argument("--frame-runs", type=int, default=5, help="interleaved runs of each first-frame case")
+    parser.add_argument("--force", action="store_true",
+                        help="measure PSS even while another program's engine processes run")
     parser.add_argument("--play-ms", type=int, default=8000)
     parser.add_argument("--bare-runs", type=int, default=5,
                         help="bare players measured for the player's floor (it moves by several percent from run to run)")
@@ -201,7 +223,9 @@ def main():
     if not args.no_grid:
         first_grids(args, env, programs, floors, results)
     if not args.no_browse:
-        browsing(args, env, programs, build)
+        browsing(args, env, programs, build, floors)
+    if not args.no_first_frame:
+        first_frames(args, env, programs, build, scratch)
     if not args.no_player:
         player(args, env, programs, build, scratch, results)
 
@@ -225,9 +249,11 @@ def first_grids(args, env, programs, floors, results):
         print(f"  {name:<10} {wall:8.0f} {cpu:8.0f} {wall / floor_wall:10.2f} {cpu / floor_cpu:10.2f} {rss / 1024:8.1f}")
 
 
-def browsing(args, env, programs, build):
+def browsing(args, env, programs, build, floors):
     drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
     print(f"Browsing without the player: resident memory, MiB, median of {args.browse_runs} runs")
+    drawn = median(first_grid(floors["drawn"], env, "floor: window shown")[2] for _ in range(args.browse_runs))
+    print(f"  {'drawn':<10} window shown {drawn / 1024:.1f} (the drawn floor)")
     for name, cmd in programs.items():
         runs = []
         for _ in range(args.browse_runs):
@@ -236,12 +262,122 @@ def browsing(args, env, programs, build):
         figures = []
         for i, milestone in enumerate(milestones):
             figures.append(f"{milestone} {median(r[i][1] for r in runs if len(r) > i) / 1024:.1f}")
-        print(f"  {name:<10} " + ", ".join(figures))
+        last = median(r[-1][1] for r in runs if r)
+        print(f"  {name:<10} " + ", ".join(figures) + f"; / drawn {last / drawn:.2f}")
+
+
+SINCE_CLICK = re.compile(r"pelizo timing: (.+) (\d+) ms after the episode double-click")
+
+
+def pelizo_first_frames(cmd, env, timeout=120):
+    """One first-frame drive: [(url, {milestone: ms})] for the two plays."""
+    child = Child(cmd, env)
+    plays, current = [], {}
+    for _, line in child.lines(timeout):
+        found = SINCE_CLICK.match(line)
+        if found:
+            current.setdefault(found.group(1), int(found.group(2)))
+        elif line.startswith("bench-drive: ") and "-play url=" in line:
+            plays.append((line.split("url=", 1)[1].split(" rss_kib=")[0], current))
+            current = {}
+        elif line.startswith("bench-drive: done") or line.startswith("bench-drive: gave-up"):
+            break
+    kill_tree(child)
+    return plays
+
+
+def bare_first_frame(build, url, folder, env, timeout=60):
+    child = Child([os.path.join(build, "bench", "pelizo-bare-player"), url, folder, "60000"], env)
+    seconds = None
+    for at, line in child.lines(timeout):
+        if line.startswith("bare: first frame"):
+            seconds = at
+            break
+    kill_tree(child)
+    return seconds * 1000 if seconds is not None else None
+
+
+def first_frames(args, env, programs, build, scratch):
+    drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
+    picture = "first video frame shown"
+    print(f"First frame: ms from the double-click to the first picture, median of {args.frame_runs} interleaved runs")
+    steps = ["engine module mapped", "engine module set up", "engine started, profile open", "browser made",
+             "renderer process started", "parse page loaded", picture]
+    for line in (1, 2):
+        config = f"{env['PELIZO_CONFIG_URL'].split('?')[0]}?first={line}"
+        figures = {}
+        for run in range(args.frame_runs):
+            for name, cmd in programs.items():
+                for reading in (0, 2000):
+                    home = tempfile.mkdtemp(prefix="home-", dir=scratch)
+                    plays = pelizo_first_frames(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="first-frame",
+                                                          PELIZO_BENCH_READ_MS=str(reading), PELIZO_CONFIG_URL=config,
+                                                          HOME=home, XDG_DATA_HOME=os.path.join(home, "data")))
+                    if len(plays) < 2:
+                        print(f"  {name}: the drive did not play twice", file=sys.stderr)
+                        continue
+                    first, second = plays[0][1], plays[1][1]
+                    key = "cold" if reading == 0 else "read"
+                    figures.setdefault((name, key), []).append(first.get(picture))
+                    figures.setdefault((name, "warm"), []).append(second.get(picture))
+                    if reading == 0:
+                        for step in steps:
+                            figures.setdefault((name, "step " + step), []).append(first.get(step))
+                    figures.setdefault("url", plays[0][0])
+            if "url" in figures:
+                folder = tempfile.mkdtemp(prefix="bare-", dir=scratch)
+                figures.setdefault(("bare", "exec"), []).append(bare_first_frame(build, figures["url"], folder, env))
+        bare = median(figures.get(("bare", "exec"), []))
+        kind = "a plain file" if line == 1 else "MediaSource"
+        print(f"  line {line} ({kind}): bare exec to first frame {bare:.0f}")
+        for name in programs:
+            cold, read, warm = (median(figures.get((name, k), [])) for k in ("cold", "read", "warm"))
+            print(f"  {name:<10} cold {cold:.0f} ({cold / bare:.2f}x bare), after reading 2 s {read:.0f} "
+                  f"({read / warm:.2f}x warm), warm second play {warm:.0f}")
+            if line == 1:
+                where = ", ".join(f"{step} {median(figures.get((name, 'step ' + step), [])):.0f}" for step in steps)
+                print(f"  {'':<10} cold, ms after the double-click: {where}")
+
+
+def foreign_engines(ours=()):
+    """Engine processes (Qt WebEngine's, or any Chromium's) not below `ours`."""
+    mine = set()
+    for root in ours:
+        mine.update(descendants(root))
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in mine:
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ")
+        except OSError:
+            continue
+        if b"QtWebEngineProcess" in cmdline or b"--type=renderer" in cmdline or b"--type=zygote" in cmdline:
+            found.append((int(entry), cmdline.decode("utf-8", "replace")[:80]))
+    return found
+
+
+def engines_alone(args, ours=()):
+    """False (after saying so, loudly) when another program's engine runs."""
+    others = foreign_engines(ours)
+    if not others:
+        return True
+    print("  !! Another program's engine processes are running: PSS would divide their shared pages with them", file=sys.stderr)
+    for pid, cmdline in others[:5]:
+        print(f"  !!   {pid} {cmdline}", file=sys.stderr)
+    if args.force:
+        print("  !! measured anyway (--force): the player's PSS figures below are not comparable", file=sys.stderr)
+        return True
+    print("  !! the player's PSS is not measured; stop them, or pass --force", file=sys.stderr)
+    return False
 
 
 def player(args, env, programs, build, scratch, results):
     drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
     print("Player: PSS of the process and its engine processes, MiB")
+    if not engines_alone(args):
+        return
     url = None
     for name, cmd in programs.items():
         points = driven(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="player"), 900, measure_pss=True)

@@ -71,6 +71,14 @@ public:
     virtual std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2,
                                            int left, int top, int width, int height) = 0;
     virtual void elibGetBrowserObject(int windowHandle, HandleHolder* browser) = 0;
+    // Beyond the numbered entry points: a browser made ahead of time, while
+    // the user looks about to play. After the initialisation, it opens a
+    // blank page, whose renderer process starts at once; the next
+    // elibCreateBrowser takes that page instead of starting its own. Answers
+    // 1 when such a page is (or already was) ready to be taken.
+    virtual std::int64_t prepareBrowser() = 0;
+    // The page prepared and never taken is closed, with its renderer.
+    virtual void releasePreparedBrowser() = 0;
 
     // A browser.
     virtual void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) = 0;
@@ -120,6 +128,8 @@ struct MediaReport {
     double position = 0;
     double volume = 0;
     double duration = 0;
+    // The video's first picture has just been put on screen (once a video).
+    bool firstPicture = false;
 };
 
 class BrowserEvents {
@@ -152,6 +162,8 @@ public:
     void elibBasisInterface(std::int64_t, const BrowserSettings*, BrowserEvents*, std::int64_t) override {}
     std::int64_t elibCreateBrowser(const std::string&, int, int, int, int, int, int, int) override { return 0; }
     void elibGetBrowserObject(int, HandleHolder*) override {}
+    std::int64_t prepareBrowser() override { return 0; }
+    void releasePreparedBrowser() override {}
     void elibGetMainFrame(std::int64_t, HandleHolder*) override {}
     void elibGetFrame(std::int64_t, const std::string&, HandleHolder*) override {}
     std::int64_t elibGetFrameCount(std::int64_t) override { return 0; }

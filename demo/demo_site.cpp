@@ -172,12 +172,18 @@ HttpResponse videoAnswer(std::string_view bytes, const std::string& range)
     return r;
 }
 
-std::string configFile(const DemoOptions& options, const std::string& parseHost)
+// The three lines in order; "first=N" in the query puts line N first (the
+// benchmark starts the player on each line in turn).
+std::string configFile(const DemoOptions& options, const std::string& parseHost, const std::string& query)
 {
     std::string text(u8"全网Pelizo 演示配置文件\r\n解析接口：\r\n"_gbk);
+    int first = 1;
+    if (query == "first=2" || query == "first=3")
+        first = query.back() - '0';
     if (!options.noInterfaces)
-        for (int n = 1; n <= 3; ++n)
-            text += "[[[http://" + parseHost + "/jiexi/" + std::to_string(n) + ".html?url=]]]\r\n";
+        for (int k = 0; k < 3; ++k)
+            text += "[[[http://" + parseHost + "/jiexi/" + std::to_string((first - 1 + k) % 3 + 1)
+                  + ".html?url=]]]\r\n";
     text += concat({u8"最新版本：[\\"_gbk, options.latestVersion, "/]\r\n"});
     text += u8"更新内容：{1. 新增三条演示解析线路\r\n2. 剧集列表支持上一集、下一集\r\n3. 修复若干已知问题}\r\n"_gbk;
     return gbkToUtf8(text);
@@ -284,7 +290,7 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         if (path == "/rz1.txt") {
             if (options_.configDelayMs > 0)
                 server_->pause(options_.configDelayMs);
-            return page(configFile(options_, host("jx")), "text/plain; charset=utf-8");
+            return page(configFile(options_, host("jx"), request.query), "text/plain; charset=utf-8");
         }
         if (path == "/download.html")
             return page(simplePage(u8"全网Pelizo 下载"_gbk, concat({u8"<p>演示下载页：最新版本 "_gbk,

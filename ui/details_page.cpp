@@ -8,10 +8,10 @@
 #include "text/text.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
+#include "ui/engine_warmup.h"
+#include "ui/history_service.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
-#include "ui/player_window.h"
-#include "ui/history_service.h"
 #include "ui/player_window.h"
 #include "ui/poster_image.h"
 #include "ui/preferences.h"
@@ -24,8 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -99,6 +99,10 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     // The label column takes the whole row, so that "暂无播放地址" shows
     // whole; the address column stays unseen.
     episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Reading this page, or pointing at its episodes, starts the player's
+    // engine ahead of the double-click.
+    warmup_ = new EngineWarmup(dataFolder_, this);
+    warmup_->watchEpisodeList(episodeList_);
 
     continueButton_ = pushButton(page, "继续观看", {540, 12, 104, 22}, QString());
     continueButton_->setAccessibleDescription(QStringLiteral("从上次看到的地方继续播放"));
@@ -218,6 +222,18 @@ void DetailsPage::onSourceChosen()
             appendEpisodeRow(episodeList_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
     }
     showHistory();
+}
+
+void DetailsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    warmup_->detailsShown();
+}
+
+void DetailsPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    warmup_->detailsHidden();
 }
 
 bool DetailsPage::eventFilter(QObject* watched, QEvent* event)

@@ -29,6 +29,8 @@ class PictureBox;
 bool isFilmAddress(const std::string& url);
 bool isSeriesAddress(const std::string& url);
 
+class EngineWarmup;
+
 class DetailsPage : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     template <typename Detail, typename Source>
@@ -74,6 +78,7 @@ private:
     QComboBox* sourceCombo_ = nullptr;
     QTreeWidget* episodeList_ = nullptr;
     QPushButton* continueButton_ = nullptr;
+    EngineWarmup* warmup_ = nullptr;
     std::function<void()> whenListed_;
     std::optional<HistoryEntry> history_;
     const std::string dataFolder_;

@@ -1,5 +1,6 @@
 #include "ui/engine_module.h"
 
+#include "app/timings.h"
 #include "browser/binding/binding.h"
 #include "browser/engine_entry.h"
 #include "text/codepage.h"
@@ -55,7 +56,9 @@ BrowserLibrary& EngineModuleLibrary::load()
     if (library_ || tried_)
         return current();
     tried_ = true;
-    static const EngineHost host{gbkToUtf8, utf8ToGbk, windowHandleOf, widgetOfHandle};
+    // Steps are told only when timings are on: watching for them costs.
+    static const EngineHost host{gbkToUtf8, utf8ToGbk, windowHandleOf, widgetOfHandle,
+                                 timingsEnabled() ? reportEngineMilestone : nullptr};
     for (const std::string& path : candidates_) {
         if (!isFile(path))
             continue;
@@ -71,6 +74,7 @@ BrowserLibrary& EngineModuleLibrary::load()
             std::fprintf(stderr, "pelizo: cannot load the browser module %s: %s\n", path.c_str(), ::dlerror());
             continue;
         }
+        reportEngineMilestone("engine module mapped");
         auto entry = reinterpret_cast<EngineModuleEntry>(::dlsym(module.get(), kEngineModuleEntry));
         if (!entry)
             continue;
@@ -78,6 +82,7 @@ BrowserLibrary& EngineModuleLibrary::load()
         entry(host, library);
         if (!library)
             continue;
+        reportEngineMilestone("engine module set up");
         module_ = std::move(module);
         library_ = std::move(library);
         if (opened_)
@@ -120,6 +125,9 @@ std::int64_t EngineModuleLibrary::elibCreateBrowser(const std::string& address, 
 {
     return load().elibCreateBrowser(address, parentWindow, reserved1, reserved2, left, top, width, height);
 }
+
+std::int64_t EngineModuleLibrary::prepareBrowser() { return current().prepareBrowser(); }
+void EngineModuleLibrary::releasePreparedBrowser() { current().releasePreparedBrowser(); }
 
 // Before the module is loaded no browser exists, and these answer 0.
 void EngineModuleLibrary::elibNewClass(HandleHolder* w, int id) { current().elibNewClass(w, id); }

@@ -41,6 +41,10 @@ public:
     std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
                                    int top, int width, int height) override;
 
+    // Served by the loaded library; before it is loaded nothing is prepared.
+    std::int64_t prepareBrowser() override;
+    void releasePreparedBrowser() override;
+
     // The engine's command line, served here while the handler fills it.
     std::int64_t elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t size) override;
     std::int64_t elibHasCmdSwitchs(std::int64_t commandLine) override;

@@ -104,6 +104,8 @@ void PlayerWindow::onLoadTimeLimit()
 void PlayerWindow::showMedia(const browser::MediaReport& report)
 {
     media_ = report;
+    if (report.firstPicture)
+        reportSinceEpisodeChosen("first video frame shown");
     if (playing_) {
         recordPosition(false);
         return;
@@ -168,8 +170,8 @@ void PlayerWindow::cancelSwitch()
 {
     switchTimer_->stop();
     cancelSwitch_->hide();
-    showHint(lineName(playingLine_) + (failedSilent_ ? QStringLiteral("没有响应，请换一条线路")
-                                                     : QStringLiteral("打不开，请换一条线路")),
+    showHint(lineName(playingLine_)
+                 + (failedSilent_ ? QStringLiteral("没有响应，请换一条线路") : QStringLiteral("打不开，请换一条线路")),
              hint_->toolTip());
     lines_->setFocus();
 }

@@ -1,11 +1,11 @@
 #include "ui/player_window.h"
 
 #include "app/app_state.h"
-#include "app/data_folder.h"
 #include "app/timings.h"
 #include "browser/binding/binding.h"
 #include "ui/button_art.h"
 #include "ui/controls.h"
+#include "ui/engine_warmup.h"
 #include "ui/episode_panel.h"
 #include "ui/platform.h"
 #include "ui/preferences.h"
@@ -13,7 +13,6 @@
 #include "ui/window_handles.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +31,7 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     : mainWindow_(mainWindow), episodes_(episodes), title_(title), dataFolder_(std::move(dataFolder))
 {
     setObjectName("PlayerWindow");
+    reportSinceEpisodeChosen("DEBUG ctor");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);
@@ -108,17 +108,9 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
         mainWindow_->hide();
     singleEpisode_ = episodes_ && episodes_->topLevelItemCount() == 1;
 
-    browser::BrowserSettings settings;
-    // The profile lives with the user's application data: the run directory
-    // is often read-only. A folder that cannot be made this user's own leaves
-    // the engine a profile in memory.
-    if (ensurePrivateFolder(dataFolder_))
-        settings.profileFolder = fromQt(QFile::decodeName(QByteArray::fromStdString(dataFolder_))
-                                        + QStringLiteral("/User Data"));
-    settings.locale = kLocale;
-    settings.field5 = 1;
-    settings.acceptLanguages = "zh-CN,zh";
-    browser::initialiseBrowserLibrary(settings, browser::browserEvents());
+    reportSinceEpisodeChosen("DEBUG before init");
+    browser::initialiseBrowserLibrary(playerBrowserSettings(dataFolder_), browser::browserEvents());
+    reportSinceEpisodeChosen("DEBUG after init");
     browser::createBrowser(playAddress(), browser::windowHandleOf(this), 0, 25, width() - 2, height() - 30);
     loadLimit_->start(loadTimeLimit());
 }
@@ -129,6 +121,7 @@ PlayerWindow::~PlayerWindow()
     if (Preferences* remembered = preferences())
         remembered->setPlayer(ownFullScreen_ ? normalGeometry().size() : size(), ownFullScreen_);
     reportPeakMemory("when the player closed");
+    clearEpisodeChosen();
     if (mainWindow_)
         mainWindow_->show();
 }

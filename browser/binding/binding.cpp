@@ -180,10 +180,16 @@ void initialiseBrowserLibrary(const BrowserSettings& settings, BrowserEventHandl
     browserLibrary().elibBasisInterface(version, &settings, &handler, 0);
 }
 
+std::int64_t browserLibraryVersion() { return browserLibrary().elibVersion(); }
+
 void createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height)
 {
     browserLibrary().elibCreateBrowser(address, parentWindow, 0, 0, left, top, width, height);
 }
+
+bool prepareBrowser() { return browserLibrary().prepareBrowser() != 0; }
+
+void releasePreparedBrowser() { browserLibrary().releasePreparedBrowser(); }
 
 Browser browserFromWindow(int windowHandle)
 {

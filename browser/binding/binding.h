@@ -62,7 +62,13 @@ void startBrowserBinding();
 void openBrowserLibrary();
 void announceWrapperClasses();
 void initialiseBrowserLibrary(const BrowserSettings& settings, BrowserEventHandler& handler);
+// The library's version: the first call to a library loaded late loads it.
+std::int64_t browserLibraryVersion();
 void createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height);
+// A browser's page made ahead of the player (see BrowserLibrary): true when
+// one is ready for the next createBrowser.
+bool prepareBrowser();
+void releasePreparedBrowser();
 Browser browserFromWindow(int windowHandle);
 
 } // namespace pelizo::browser

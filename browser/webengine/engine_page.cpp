@@ -13,7 +13,8 @@
 namespace pelizo::browser {
 
 // Every frame: names itself (kFrameMarker), reports what its videos do
-// (kMediaMarker: paused, clock, volume), toggles full screen on a
+// (kMediaMarker: paused, clock, volume) and when each shows its first
+// picture (kPictureMarker), toggles full screen on a
 // double-click on a video, and takes the player's media commands ("stop"
 // pauses every video of every frame, and is no key). The top
 // frame's __pelizoCommand acts on its own video and passes the command to
@@ -112,6 +113,25 @@ const char* const kFrameScript = R"JS(
     console.log('pelizo-media|' + (v.paused ? 1 : 0) + '|' + v.currentTime.toFixed(2) + '|' + v.volume.toFixed(2) +
                 '|' + length);
   }
+  // Each video's first picture on screen, once (kPictureMarker).
+  function watchFirstPicture(v) {
+    if (!v || v.tagName !== 'VIDEO' || v.__pelizoPicture) return;
+    v.__pelizoPicture = true;
+    var told = false;
+    function tell() {
+      if (told) return;
+      told = true;
+      console.log('pelizo-picture|' + (v.paused ? 1 : 0) + '|' + v.currentTime.toFixed(2) + '|' +
+                  v.volume.toFixed(2) + '|' + (isFinite(v.duration) ? v.duration.toFixed(2) : '0'));
+    }
+    if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(tell);
+    else v.addEventListener('timeupdate', function () { if (v.currentTime > 0) tell(); });
+  }
+  var present = document.getElementsByTagName('video');
+  for (var n = 0; n < present.length; ++n) watchFirstPicture(present[n]);
+  ['loadstart', 'play'].forEach(function (type) {
+    document.addEventListener(type, function (e) { watchFirstPicture(e.target); }, true);
+  });
   document.addEventListener('timeupdate', function (e) { report(e, false); }, true);
   ['play', 'pause', 'seeked', 'volumechange'].forEach(function (type) {
     document.addEventListener(type, function (e) { report(e, true); }, true);
@@ -136,11 +156,14 @@ EnginePage::EnginePage(QWebEngineProfile* profile, WebEngineLibrary* library, st
 
 void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&)
 {
-    if (message.startsWith(QLatin1String(kMediaMarker))) {
-        const QStringList fields = message.mid(static_cast<int>(std::strlen(kMediaMarker))).split('|');
+    const bool picture = message.startsWith(QLatin1String(kPictureMarker));
+    if (picture || message.startsWith(QLatin1String(kMediaMarker))) {
+        const char* marker = picture ? kPictureMarker : kMediaMarker;
+        const QStringList fields = message.mid(static_cast<int>(std::strlen(marker))).split('|');
         if (fields.size() != 4)
             return;
         MediaReport report;
+        report.firstPicture = picture;
         bool ok[4] = {};
         report.paused = fields[0].toInt(&ok[0]) != 0;
         report.position = fields[1].toDouble(&ok[1]);

@@ -21,6 +21,9 @@ inline constexpr const char* kFrameMarker = "pelizo-frame|";
 // marker, then "1" or "0" for paused, the clock, the volume and the length
 // (0 while unknown), by "|".
 inline constexpr const char* kMediaMarker = "pelizo-media|";
+// What it logs, with the same fields, when a video's first picture is on
+// screen (or, in an engine without frame callbacks, its clock first moves).
+inline constexpr const char* kPictureMarker = "pelizo-picture|";
 extern const char* const kFrameScript;
 
 class EnginePage : public QWebEnginePage {

@@ -73,8 +73,10 @@ void WebEngineLibrary::elibBasisInterface(std::int64_t, const BrowserSettings* s
     handler_ = handler;
     if (!engineStarted_)
         startEngine();
-    if (!profile_)
+    if (!profile_) {
         openProfile(*settings);
+        milestone("engine started, profile open");
+    }
 }
 
 void WebEngineLibrary::openProfile(const BrowserSettings& settings)
@@ -114,9 +116,15 @@ std::int64_t WebEngineLibrary::elibCreateBrowser(const std::string& address, int
             startEngine();
         openProfile(defaults);
     }
-    const std::int64_t handle = nextHandle_++;
+    // A page made ahead of time is taken, with its renderer already running.
+    const bool takesPrepared = prepared_ != nullptr;
+    const std::int64_t handle = takesPrepared ? preparedHandle_ : nextHandle_++;
     auto* view = new QWebEngineView(parent);
-    auto* page = new EnginePage(profile_, this, handle, view);
+    EnginePage* page = takesPrepared ? prepared_.data() : newPage(handle, view);
+    if (takesPrepared) {
+        page->setParent(view);
+        prepared_ = nullptr;
+    }
     view->setPage(page);
     view->setGeometry(left, top, width, height);
     BrowserObject& object = browsers_[handle];
@@ -131,8 +139,61 @@ std::int64_t WebEngineLibrary::elibCreateBrowser(const std::string& address, int
     });
     view->show();
     view->load(urlOf(address));
+    milestone(takesPrepared ? "browser made on the prepared page" : "browser made");
     raiseLater(handle, [handle](BrowserEvents& events) { events.browserCreated(handle); });
     return handle;
+}
+
+EnginePage* WebEngineLibrary::newPage(std::int64_t browser, QObject* parent)
+{
+    auto* page = new EnginePage(profile_, this, browser, parent);
+    // The engine does not tell the page when its renderer starts, or when a
+    // navigation moves it to another: while it loads, it is watched for.
+    if (host_.milestone) {
+        auto* watch = new QTimer(page);
+        QObject::connect(page, &QWebEnginePage::loadStarted, watch, [watch] { watch->start(5); });
+        QObject::connect(watch, &QTimer::timeout, page, [this, page, watch, last = qint64(0)]() mutable {
+            const qint64 pid = page->renderProcessPid();
+            if (pid != last && pid != 0) {
+                milestone(last == 0 ? "renderer process started" : "renderer process replaced");
+                last = pid;
+            }
+            if (last != 0 && !page->isLoading())
+                watch->stop();
+        });
+        watch->start(5);
+    }
+    return page;
+}
+
+void WebEngineLibrary::milestone(const char* step) const
+{
+    if (host_.milestone)
+        host_.milestone(step);
+}
+
+std::int64_t WebEngineLibrary::prepareBrowser()
+{
+    if (prepared_)
+        return 1;
+    if (!profile_)
+        return 0; // not initialised
+    preparedHandle_ = nextHandle_++;
+    prepared_ = newPage(preparedHandle_, &context_);
+    // A blank document needs a renderer: the process starts now, and the
+    // browser's first address goes to it.
+    prepared_->setUrl(QUrl(QStringLiteral("about:blank")));
+    milestone("browser page prepared");
+    return 1;
+}
+
+void WebEngineLibrary::releasePreparedBrowser()
+{
+    if (!prepared_)
+        return;
+    delete prepared_.data(); // and with it the renderer process
+    releaseFreedMemorySoon();
+    milestone("prepared browser page released");
 }
 
 void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadingInfo& info)

@@ -20,6 +20,10 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace pelizo::browser {
+class EnginePage;
+}
+
+namespace pelizo::browser {
 
 class WebEngineLibrary : public AbsentLibrary {
 public:
@@ -45,6 +49,8 @@ public:
     std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
                                    int top, int width, int height) override;
     void elibGetBrowserObject(int windowHandle, HandleHolder* browser) override;
+    std::int64_t prepareBrowser() override;
+    void releasePreparedBrowser() override;
     void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) override;
     void elibGetFrame(std::int64_t browser, const std::string& name, HandleHolder* frame) override;
     std::int64_t elibGetFrameCount(std::int64_t browser) override;
@@ -101,6 +107,9 @@ private:
     // Raises an event later, from the event loop, while the browser is there.
     void raiseLater(std::int64_t browser, std::function<void(BrowserEvents&)> event);
     void releaseFreedMemorySoon();
+    // A new page of the profile, for `browser`, whose renderer's start is told.
+    EnginePage* newPage(std::int64_t browser, QObject* parent);
+    void milestone(const char* step) const;
 
     EngineHost host_;
     std::int64_t nextHandle_ = 1;
@@ -110,6 +119,9 @@ private:
     bool engineStarted_ = false;
     bool releasePending_ = false;
     QPointer<QWebEngineProfile> profile_;
+    // The page made ahead of the first browser, and the handle it was made for.
+    QPointer<EnginePage> prepared_;
+    std::int64_t preparedHandle_ = 0;
     QObject context_; // owns queued event deliveries
 };
 

@@ -52,6 +52,8 @@ public:
     {
         call("elibGetBrowserObject", {std::int64_t{window}, static_cast<Wrapper*>(holder)});
     }
+    std::int64_t prepareBrowser() override { return call("prepareBrowser", {}).integer; }
+    void releasePreparedBrowser() override { call("releasePreparedBrowser", {}); }
     void elibGetMainFrame(std::int64_t b, HandleHolder* holder) override
     {
         call("elibGetMainFrame", {b, static_cast<Wrapper*>(holder)});

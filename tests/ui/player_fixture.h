@@ -3,9 +3,10 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "gui_fixture.h"
 #include "browser/binding/binding.h"
+#include "gui_fixture.h"
 #include "ui/engine_module.h"
+#include "ui/engine_warmup.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/player_events.h"
@@ -136,6 +137,9 @@ int runWithEngine(int argc, char** argv)
     engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
                              PlayerWindow::kLocale);
     installPlayerRoutines(settingsFrom({}).parsePrefix);
+    // The engine starts when the player opens, not ahead of it, unless a
+    // test says otherwise: each test takes one path, whatever its pace.
+    EngineWarmup::setDelays(3600000, 3600000, 3600000);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     Test test;
