@@ -31,7 +31,6 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
     : mainWindow_(mainWindow), episodes_(episodes), title_(title), dataFolder_(std::move(dataFolder))
 {
     setObjectName("PlayerWindow");
-    reportSinceEpisodeChosen("DEBUG ctor");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);
@@ -108,9 +107,7 @@ PlayerWindow::PlayerWindow(QWidget* mainWindow, QTreeWidget* episodes, QLabel* t
         mainWindow_->hide();
     singleEpisode_ = episodes_ && episodes_->topLevelItemCount() == 1;
 
-    reportSinceEpisodeChosen("DEBUG before init");
     browser::initialiseBrowserLibrary(playerBrowserSettings(dataFolder_), browser::browserEvents());
-    reportSinceEpisodeChosen("DEBUG after init");
     browser::createBrowser(playAddress(), browser::windowHandleOf(this), 0, 25, width() - 2, height() - 30);
     loadLimit_->start(loadTimeLimit());
 }
