@@ -6,6 +6,7 @@
 #include "browser/binding/binding.h"
 #include "skin/prepared_skin.h"
 #include "skin/skin_data.h"
+#include "skin/skin_engine.h"
 #include "ui/application.h"
 #include "ui/engine_module.h"
 #include "ui/main_window.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     // instead of once more when the created handler attaches the skin.
     const auto applyStart = std::chrono::steady_clock::now();
     const pelizo::skin::PreparedSkinResult prepared = preparedSkin.take();
+    pelizo::skin::restSkinEngine();
     if (prepared.output)
         pelizo::applySkinOutput(*prepared.output);
     const auto applied = std::chrono::steady_clock::now() - applyStart;

@@ -80,6 +80,14 @@ public:
         return eax;
     }
 
+    void release()
+    {
+        uc_.reset();
+        ranPages_.reset();
+        mapped_.clear();
+        generation_ = UINT64_MAX; // a new emulator maps every region again
+    }
+
 private:
     bool ready()
     {
@@ -284,6 +292,14 @@ GuestCpu& cpu()
 }
 
 } // namespace
+
+void releaseGuestCpu()
+{
+    if (insideCall)
+        return; // from a host routine, under the emulator
+    std::lock_guard lock(cpuMutex);
+    cpu().release();
+}
 
 CallLimits defaultCallLimits() { return {defaultCodeBytes.load(), defaultMicroseconds.load()}; }
 

@@ -28,6 +28,12 @@ std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> ar
 // calls, the skin's attach).
 std::optional<uint32_t> callGuest(uint32_t address, std::span<const uint32_t> args);
 
+// Closes the emulator with all it translated, and gives back its memory (a
+// translation buffer of its own, and the emulator's tables): a program that
+// calls into an image only now and then holds none of it in between. The
+// next call opens a new emulator. Waits for a call running on another thread.
+void releaseGuestCpu();
+
 // CallLimits{} unless set. A harness that runs many untrusted images sets a
 // smaller budget, so that images whose entry point loops cost it little.
 CallLimits defaultCallLimits();

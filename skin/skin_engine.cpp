@@ -42,4 +42,6 @@ uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password, ui
     return pe::callGuest(attach, args).value_or(0);
 }
 
+void restSkinEngine() { pe::releaseGuestCpu(); }
+
 } // namespace pelizo::skin

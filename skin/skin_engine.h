@@ -29,4 +29,10 @@ bool loadSkinEngine();
 uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password = {}, uint32_t first = 0,
                     uint32_t second = 0, uint32_t third = 0);
 
+// Between attaches, which come once at start-up and then only when the user
+// picks a skin, the emulator the engine runs under gives its memory back
+// (some megabytes); the engine's image stays loaded, and the next attach
+// opens a new emulator over it, which costs about a millisecond.
+void restSkinEngine();
+
 } // namespace pelizo::skin

@@ -42,6 +42,11 @@ bool applySkinOutput(const skin::SkinOutput& output)
 
 void installSkinLook() { skin::setSkinApplier(applySkinOutput); }
 
-bool chooseSkin(int which) { return skin::attachSkin(skin::skinData(which), std::string(), 0, 0, 0) == 1; }
+bool chooseSkin(int which)
+{
+    const bool attached = skin::attachSkin(skin::skinData(which), std::string(), 0, 0, 0) == 1;
+    skin::restSkinEngine();
+    return attached;
+}
 
 } // namespace pelizo

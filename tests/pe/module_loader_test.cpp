@@ -11,9 +11,12 @@
 #include "skin/skin_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <sys/mman.h>
 
 using namespace pelizo::pe;
@@ -147,6 +150,40 @@ TEST_F(ModuleLoaderTest, EntryRefusingAttachIsDetachedAndTheLoadFails)
     EXPECT_EQ(notes(), (std::vector<uint32_t>{101, 100}));
     EXPECT_EQ(loader.baseAddress(), 0u);
     EXPECT_EQ(liveAllocations(), liveBefore);
+}
+
+// The emulator's translation buffer: an executable mapping of a gigabyte.
+bool emulatorMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && std::string(perms) == "rwxp"
+            && to - from >= (1ull << 29))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ModuleLoaderTest, ARestingEmulatorGivesItsMemoryBackAndOpensAgain)
+{
+    ModuleLoader loader;
+    ASSERT_TRUE(loader.load(probeImage()));
+    EXPECT_EQ(call(loader.procAddress("Probe_Add"), {2, 40}), 42u);
+    EXPECT_TRUE(emulatorMapped());
+    releaseGuestCpu();
+    EXPECT_FALSE(emulatorMapped());
+    releaseGuestCpu(); // twice is harmless
+    // The next call maps the image, the host's traps and the stack again.
+    EXPECT_EQ(call(loader.procAddress("Probe_Add"), {2, 40}), 42u);
+    EXPECT_EQ(call(loader.procAddress("Probe_Note"), {7}), 15u);
+    // An image loaded again while it rests runs when it opens.
+    releaseGuestCpu();
+    ASSERT_TRUE(loader.unload());
+    ASSERT_TRUE(loader.load(probeImage()));
+    EXPECT_EQ(call(loader.procAddress("Probe_Add"), {1, 1}), 2u);
+    loader.unload();
 }
 
 TEST_F(ModuleLoaderTest, AnotherImageAtTheSameAddressRunsItsOwnCode)
