@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/engine_warmup.h"
 #include "ui/history_service.h"
+#include "ui/memory_release.h"
 #include "ui/picture_box.h"
 #include "ui/platform.h"
 #include "ui/player_window.h"
@@ -200,6 +201,7 @@ void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
             const QSignalBlocker blocker(self->sourceCombo_); // setting the item raises no event
             self->sourceCombo_->setCurrentIndex(0);
             self->onSourceChosen();
+            releaseFreedMemorySoon(); // the title before's, and the page's scraping
             if (auto then = std::exchange(self->whenListed_, {}))
                 then();
         });

@@ -10,6 +10,7 @@
 #include "scrape/listing_scraper.h"
 #include "scrape/scrape_reason.h"
 #include "text/cancellation.h"
+#include "ui/memory_release.h"
 #include "ui/picture_box.h"
 #include "ui/poster_image.h"
 #include "ui/preferences.h"
@@ -197,7 +198,7 @@ void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, 
 std::string LibraryPage::posterUrlOf(int k) const
 {
     return k >= 1 && static_cast<size_t>(k) <= shownPosterUrls_.size() ? shownPosterUrls_[static_cast<size_t>(k - 1)]
-                                                                        : std::string();
+                                                                       : std::string();
 }
 
 void LibraryPage::finishListing(int shown)
@@ -209,6 +210,7 @@ void LibraryPage::finishListing(int shown)
             label->setVisible(false);
     }
     appState().listLoading = false;
+    releaseFreedMemorySoon(); // the page before's posters
     if (!firstGridReported_) {
         firstGridReported_ = true;
         reportTiming("last poster of the first grid shown");
