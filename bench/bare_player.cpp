@@ -7,6 +7,7 @@
 //
 //   pelizo-bare-player URL PROFILE_FOLDER [PLAY_MS]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -19,6 +20,14 @@
 #include <unistd.h>
 
 namespace {
+
+// With PELIZO_TIMINGS=1, the steps of the start, in milliseconds since main().
+QElapsedTimer sinceMain;
+void step(const char* what)
+{
+    if (qEnvironmentVariable("PELIZO_TIMINGS") == QLatin1String("1"))
+        std::fprintf(stderr, "bare: %s after %lld ms\n", what, static_cast<long long>(sinceMain.elapsed()));
+}
 
 // Every frame: each video's first picture on screen, told on the console.
 const char* const kFirstFrameScript = R"JS(
@@ -48,6 +57,7 @@ protected:
     {
         if (message == QLatin1String("bare-first-frame") && !told_) {
             told_ = true;
+            step("first video frame shown");
             std::fprintf(stderr, "bare: first frame\n");
             std::fflush(stderr);
         }
@@ -61,6 +71,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    sinceMain.start();
     if (argc < 3) {
         std::fprintf(stderr, "usage: pelizo-bare-player URL PROFILE_FOLDER [PLAY_MS]\n");
         return 2;
@@ -68,12 +79,14 @@ int main(int argc, char** argv)
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // as Pelizo does for root
     QApplication app(argc, argv);
+    step("application made");
     const QUrl url(QString::fromLocal8Bit(argv[1]));
     const int playMs = argc > 3 ? std::atoi(argv[3]) : 8000;
 
     QWebEngineProfile profile(QStringLiteral("bare"));
     profile.setPersistentStoragePath(QString::fromLocal8Bit(argv[2]));
     profile.setCachePath(QString::fromLocal8Bit(argv[2]) + "/Cache");
+    step("engine started, profile open");
     profile.settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     QWebEngineScript script;
     script.setSourceCode(QString::fromUtf8(kFirstFrameScript));
@@ -92,6 +105,7 @@ int main(int argc, char** argv)
     QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) {
         if (reported)
             return;
+        step("parse page loaded");
         reported = true;
         QTimer::singleShot(playMs, [] {
             std::fprintf(stderr, "bare: playing\n");
@@ -99,6 +113,15 @@ int main(int argc, char** argv)
         });
     });
     view->load(url);
+    step("browser made");
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (page->renderProcessPid() == 0)
+            return;
+        step("renderer process started");
+        watch.stop();
+    });
+    watch.start(5);
     const int code = app.exec();
     delete view; // before the profile
     return code;

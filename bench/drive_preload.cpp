@@ -9,7 +9,7 @@
 //   PELIZO_BENCH_DRIVE=first-frame
 //                               the first title's first episode played after
 //                               reading its details PELIZO_BENCH_READ_MS,
-//                               then, the player closed, the second episode
+//                               then, the player closed, played again
 //   PELIZO_BENCH_DRIVE=play     the first title's first episode on line 1;
 //                               says whether the player's picture moves over
 //                               two seconds (saved to PELIZO_BENCH_SHOT when
@@ -215,6 +215,24 @@ private:
         emit list->itemDoubleClicked(item, 0);
     }
 
+    // A click on the row's middle: a press and a release, and with `twice`
+    // the second press as a double-click.
+    void clickRow(int row, bool twice)
+    {
+        QTreeWidget* list = episodeList();
+        QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+        if (!item)
+            return;
+        QWidget* viewport = list->viewport();
+        const QPointF at = QRectF(list->visualItemRect(item)).center();
+        const QPointF global = viewport->mapToGlobal(at);
+        QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+    }
+
     bool playerLoaded()
     {
         QWidget* p = player();
@@ -222,8 +240,9 @@ private:
             return false;
         for (QWidget* child : p->findChildren<QWidget*>())
             if (child->inherits("QWebEngineView")) {
+                // (a page prepared ahead of the player shows a blank one first)
                 url_ = child->property("url").toUrl().toString();
-                return !url_.isEmpty();
+                return !url_.isEmpty() && url_ != QLatin1String("about:blank");
             }
         return false;
     }
@@ -283,18 +302,27 @@ private:
         if (mode_ == QLatin1String("first-frame")) {
             // The first title read for PELIZO_BENCH_READ_MS, its first
             // episode played; the player closed, and after a moment the
-            // second episode played. The program's timings say when the
+            // episode played again. The program's timings say when the
             // first picture of each showed.
+            // With PELIZO_BENCH_CLICK_MS the double-click is made as a user
+            // makes it: a click, and the second press that many
+            // milliseconds later; without, it is the double-click event alone.
             const int reading = std::atoi(qgetenv("PELIZO_BENCH_READ_MS").constData());
+            const int clicks = std::atoi(qgetenv("PELIZO_BENCH_CLICK_MS").constData());
             steps_.push_back({[this] { openTile(1); }, [this] { return detailsDone(); }, reading});
-            steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 4000});
+            if (clicks > 0) {
+                steps_.push_back({[this] { clickRow(0, false); }, {}, clicks});
+                steps_.push_back({[this] { clickRow(0, true); }, [this] { return playerLoaded(); }, 4000});
+            } else {
+                steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 4000});
+            }
             steps_.push_back({[this] { say(QStringLiteral("first-play url=") + url_); }, {}, 0});
             steps_.push_back({[] {
                                   if (QWidget* p = player())
                                       p->close();
                               },
                               [] { return !player() && mainWindow() && mainWindow()->isVisible(); }, 300});
-            steps_.push_back({[this] { playRow(1); }, [this] { return playerLoaded(); }, 4000});
+            steps_.push_back({[this] { playRow(0); }, [this] { return playerLoaded(); }, 4000});
             steps_.push_back({[this] { say(QStringLiteral("second-play url=") + url_); }, {}, 0});
             steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
             return;

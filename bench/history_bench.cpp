@@ -92,8 +92,8 @@ int main(int argc, char** argv)
         QSqlQuery q(floorDb);
         q.setForwardOnly(true);
         (void)q.exec(QStringLiteral("SELECT title, episode_label, position, watched_at FROM history "
-                              "ORDER BY watched_at DESC LIMIT %1")
-                   .arg(FunctionsPage::kShownRows));
+                                    "ORDER BY watched_at DESC LIMIT %1")
+                         .arg(FunctionsPage::kShownRows));
         QList<QTreeWidgetItem*> items;
         while (q.next())
             items << new QTreeWidgetItem({q.value(0).toString(), q.value(1).toString(), q.value(3).toString()});

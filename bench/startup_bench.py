@@ -16,9 +16,11 @@ site and a virtual display. Every figure is the median of interleaved runs.
   first frame  from the episode double-click to the video's first picture
                on screen (Pelizo's PELIZO_TIMINGS), on the demo's line 1 (a
                plain file) and line 2 (MediaSource): cold (the title's
-               episode double-clicked as soon as it is listed), after reading
-               the title for 2 s, and warm (the player closed and the next
-               episode played); against pelizo-bare-player's exec to its
+               episode double-clicked as soon as it is listed: the
+               double-click event alone, and as a user makes it, its first
+               click 150 ms before the second), after reading
+               the title for 2 s, and warm (the player closed and the
+               episode played again); against pelizo-bare-player's exec to its
                first picture on the same address; with where the cold start
                goes
   player       PSS of Pelizo and all its engine processes while playing,
@@ -266,6 +268,8 @@ def browsing(args, env, programs, build, floors):
         print(f"  {name:<10} " + ", ".join(figures) + f"; / drawn {last / drawn:.2f}")
 
 
+# A user's double-click: the first click, then the second press this much later.
+CLICK_MS = 150
 SINCE_CLICK = re.compile(r"pelizo timing: (.+) (\d+) ms after the episode double-click")
 
 
@@ -308,19 +312,19 @@ def first_frames(args, env, programs, build, scratch):
         figures = {}
         for run in range(args.frame_runs):
             for name, cmd in programs.items():
-                for reading in (0, 2000):
+                for key, reading, click in (("cold", 0, 0), ("click", 0, CLICK_MS), ("read", 2000, 0)):
                     home = tempfile.mkdtemp(prefix="home-", dir=scratch)
                     plays = pelizo_first_frames(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="first-frame",
-                                                          PELIZO_BENCH_READ_MS=str(reading), PELIZO_CONFIG_URL=config,
+                                                          PELIZO_BENCH_READ_MS=str(reading),
+                                                          PELIZO_BENCH_CLICK_MS=str(click), PELIZO_CONFIG_URL=config,
                                                           HOME=home, XDG_DATA_HOME=os.path.join(home, "data")))
                     if len(plays) < 2:
                         print(f"  {name}: the drive did not play twice", file=sys.stderr)
                         continue
                     first, second = plays[0][1], plays[1][1]
-                    key = "cold" if reading == 0 else "read"
                     figures.setdefault((name, key), []).append(first.get(picture))
                     figures.setdefault((name, "warm"), []).append(second.get(picture))
-                    if reading == 0:
+                    if key == "cold":
                         for step in steps:
                             figures.setdefault((name, "step " + step), []).append(first.get(step))
                     figures.setdefault("url", plays[0][0])
@@ -331,9 +335,10 @@ def first_frames(args, env, programs, build, scratch):
         kind = "a plain file" if line == 1 else "MediaSource"
         print(f"  line {line} ({kind}): bare exec to first frame {bare:.0f}")
         for name in programs:
-            cold, read, warm = (median(figures.get((name, k), [])) for k in ("cold", "read", "warm"))
-            print(f"  {name:<10} cold {cold:.0f} ({cold / bare:.2f}x bare), after reading 2 s {read:.0f} "
-                  f"({read / warm:.2f}x warm), warm second play {warm:.0f}")
+            cold, click, read, warm = (median(figures.get((name, k), [])) for k in ("cold", "click", "read", "warm"))
+            print(f"  {name:<10} cold: the double-click event alone {cold:.0f} ({cold / bare:.2f}x bare), "
+                  f"a user's double-click (first click {CLICK_MS} ms before) {click:.0f} ({click / bare:.2f}x bare)")
+            print(f"  {'':<10} after reading 2 s {read:.0f} ({read / warm:.2f}x warm), warm second play {warm:.0f}")
             if line == 1:
                 where = ", ".join(f"{step} {median(figures.get((name, 'step ' + step), [])):.0f}" for step in steps)
                 print(f"  {'':<10} cold, ms after the double-click: {where}")

@@ -70,6 +70,11 @@ bool EngineWarmup::eventFilter(QObject* watched, QEvent* event)
         resting_.start(gRestingMs);
     else if (event->type() == QEvent::Leave)
         resting_.stop();
+    // A press on an episode is the first half of the double-click that plays
+    // it: the engine starts in the time the second click takes, once the
+    // press itself is handled.
+    else if (event->type() == QEvent::MouseButtonPress && shown_)
+        QTimer::singleShot(0, this, &EngineWarmup::start);
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,6 @@
 // Starts the browser engine ahead of the player, when the user looks about to
-// play: a details page read for a moment, or the pointer resting on its
-// episode list. The engine loads, opens its profile and prepares a page with
+// play: a details page read for a moment, the pointer resting on its episode
+// list, or a press on an episode (the first half of a double-click). The engine loads, opens its profile and prepares a page with
 // its renderer running, one step per turn of the event loop, so that the
 // double-click finds all of it up. Plain browsing (the grid, details glanced
 // at and left) loads nothing. A prepared page the user leaves for long is
@@ -34,7 +34,8 @@ public:
     EngineWarmup(std::string dataFolder, QObject* parent);
     ~EngineWarmup() override;
 
-    // The pointer moving over `list` (its viewport) counts as intent.
+    // The pointer moving over `list` (its viewport), or pressing on it,
+    // counts as intent.
     void watchEpisodeList(QAbstractItemView* list);
     // The details page came on screen, or went (back to browsing, or
     // under the player).

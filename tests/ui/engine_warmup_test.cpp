@@ -1,5 +1,5 @@
-// The engine started ahead of the player: reading a details page, or resting
-// the pointer on its episodes, prepares a page whose renderer the player's
+// The engine started ahead of the player: reading a details page, resting
+// the pointer on its episodes or pressing on one prepares a page whose renderer the player's
 // browser then plays in; a glance at a title prepares nothing, and leaving
 // for the grid closes what was prepared.
 #include "ui/engine_warmup.h"
@@ -67,7 +67,8 @@ private slots:
     void cleanup() { EngineWarmup::setDelays(3600000, 3600000, 3600000); }
     void aGlancePreparesNothing();
     void readingPreparesThePageThePlayerTakes();
-    void theRestingPointerPrepares();
+    void thePointerPrepares_data();
+    void thePointerPrepares();
     void browsingAwayClosesThePreparedPage();
 };
 
@@ -105,14 +106,28 @@ void EngineWarmupTest::readingPreparesThePageThePlayerTakes()
     closePlayer(player);
 }
 
-void EngineWarmupTest::theRestingPointerPrepares()
+void EngineWarmupTest::thePointerPrepares_data()
 {
-    EngineWarmup::setDelays(3600000, 100, 3600000);
+    QTest::addColumn<bool>("press");
+    QTest::newRow("resting on the episodes") << false;
+    QTest::newRow("pressing on an episode") << true;
+}
+
+void EngineWarmupTest::thePointerPrepares()
+{
+    QFETCH(bool, press);
+    EngineWarmup::setDelays(3600000, press ? 3600000 : 100, 3600000);
     OpenTitle open(true, 2);
     QVERIFY(!warmupOf(open)->prepared());
-    QTest::mouseMove(open.episodes->viewport(), QPoint(20, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(22, 12), QPointF(22, 12), Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(open.episodes->viewport(), &move);
+    const QPoint at = open.episodes->visualItemRect(open.episodes->topLevelItem(0)).center();
+    if (press) {
+        QTest::mousePress(open.episodes->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(open.episodes->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QMouseEvent move(QEvent::MouseMove, at, open.episodes->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         {});
+        QApplication::sendEvent(open.episodes->viewport(), &move);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(warmupOf(open)->prepared(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(renderers().size(), size_t(1), 20000);
 }
