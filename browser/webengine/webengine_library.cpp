@@ -183,6 +183,14 @@ std::int64_t WebEngineLibrary::prepareBrowser()
     // A blank document needs a renderer: the process starts now, and the
     // browser's first address goes to it.
     prepared_->setUrl(QUrl(QStringLiteral("about:blank")));
+    // The first video of the run waited some 70 ms more for its picture than
+    // later ones: the engine starts its audio service (a process of its own)
+    // on the first sound. A silent audio context, opened and closed on the
+    // blank document, starts it now.
+    QObject::connect(prepared_.data(), &QWebEnginePage::loadFinished, prepared_.data(), [page = prepared_.data()] {
+        page->runJavaScript(QStringLiteral("try { var c = new AudioContext(); c.resume().then(function () { "
+                                           "setTimeout(function () { c.close(); }, 200); }); } catch (e) {}"));
+    });
     milestone("browser page prepared");
     return 1;
 }
