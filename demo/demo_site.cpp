@@ -304,7 +304,14 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
                            concat({u8"<p>这是"_gbk, platform.name, u8"的演示播放页："_gbk, escapeHtml(path), "</p>"})));
     if (label == "jx" && startsWith(path, "/media/")) {
         const std::string_view video = demoVideo(path.substr(7));
-        return video.empty() ? notFound() : videoAnswer(video, request.header("Range"));
+        if (video.empty())
+            return notFound();
+        // Every episode of a real service is a video of its own; the demo's
+        // share one file, which the player would otherwise take from its
+        // cache from the second episode on.
+        HttpResponse answer = videoAnswer(video, request.header("Range"));
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        return answer;
     }
     if (label == "jx" && startsWith(path, "/jiexi/")) {
         const std::string service = path.substr(7);

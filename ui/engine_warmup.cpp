@@ -15,6 +15,7 @@ namespace {
 int gReadingMs = EngineWarmup::kReadingMs;
 int gRestingMs = EngineWarmup::kRestingMs;
 int gReleaseAfterMs = EngineWarmup::kReleaseAfterMs;
+bool gPressStarts = true;
 
 } // namespace
 
@@ -33,8 +34,9 @@ browser::BrowserSettings playerBrowserSettings(const std::string& dataFolder)
     return settings;
 }
 
-void EngineWarmup::setDelays(int readingMs, int restingMs, int releaseAfterMs)
+void EngineWarmup::setDelays(int readingMs, int restingMs, int releaseAfterMs, bool pressStarts)
 {
+    gPressStarts = pressStarts;
     gReadingMs = readingMs;
     gRestingMs = restingMs;
     gReleaseAfterMs = releaseAfterMs;
@@ -73,7 +75,7 @@ bool EngineWarmup::eventFilter(QObject* watched, QEvent* event)
     // A press on an episode is the first half of the double-click that plays
     // it: the engine starts in the time the second click takes, once the
     // press itself is handled.
-    else if (event->type() == QEvent::MouseButtonPress && shown_)
+    else if (event->type() == QEvent::MouseButtonPress && shown_ && gPressStarts)
         QTimer::singleShot(0, this, &EngineWarmup::start);
     return QObject::eventFilter(watched, event);
 }

@@ -1,9 +1,8 @@
 // Starts the browser engine ahead of the player, when the user looks about to
 // play: a details page read for a moment, the pointer resting on its episode
-// list, or a press on an episode (the first half of a double-click). The engine loads, opens its profile and prepares a page with
-// its renderer running, one step per turn of the event loop, so that the
-// double-click finds all of it up. Plain browsing (the grid, details glanced
-// at and left) loads nothing. A prepared page the user leaves for long is
+// list, or a press on an episode (the first half of a double-click). The engine loads, opens its profile and prepares a
+// page with its renderer running, one step per turn of the event loop, so that the double-click finds all of it up.
+// Plain browsing (the grid, details glanced at and left) loads nothing. A prepared page the user leaves for long is
 // closed again; the engine itself stays loaded, as it cannot be unloaded.
 #pragma once
 
@@ -44,8 +43,8 @@ public:
     // True once a page was prepared (the player may have taken it since).
     bool prepared() const { return prepared_; }
 
-    // Tests shorten the waits.
-    static void setDelays(int readingMs, int restingMs, int releaseAfterMs);
+    // Tests shorten the waits, or leave the press out.
+    static void setDelays(int readingMs, int restingMs, int releaseAfterMs, bool pressStarts = true);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -64,7 +64,7 @@ QTabWidget* pagesOf(OpenTitle& open) { return open.window.findChild<QTabWidget*>
 class EngineWarmupTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { EngineWarmup::setDelays(3600000, 3600000, 3600000); }
+    void cleanup() { EngineWarmup::setDelays(3600000, 3600000, 3600000, false); }
     void aGlancePreparesNothing();
     void readingPreparesThePageThePlayerTakes();
     void thePointerPrepares_data();
@@ -74,7 +74,7 @@ private slots:
 
 void EngineWarmupTest::aGlancePreparesNothing()
 {
-    EngineWarmup::setDelays(400, 100, 3600000);
+    EngineWarmup::setDelays(400, 100, 3600000, true);
     OpenTitle open(true, 2);
     EngineWarmup* warmup = warmupOf(open);
     QVERIFY(warmup);
@@ -116,7 +116,7 @@ void EngineWarmupTest::thePointerPrepares_data()
 void EngineWarmupTest::thePointerPrepares()
 {
     QFETCH(bool, press);
-    EngineWarmup::setDelays(3600000, press ? 3600000 : 100, 3600000);
+    EngineWarmup::setDelays(3600000, press ? 3600000 : 100, 3600000, press);
     OpenTitle open(true, 2);
     QVERIFY(!warmupOf(open)->prepared());
     const QPoint at = open.episodes->visualItemRect(open.episodes->topLevelItem(0)).center();

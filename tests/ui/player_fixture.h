@@ -139,7 +139,7 @@ int runWithEngine(int argc, char** argv)
     installPlayerRoutines(settingsFrom({}).parsePrefix);
     // The engine starts when the player opens, not ahead of it, unless a
     // test says otherwise: each test takes one path, whatever its pace.
-    EngineWarmup::setDelays(3600000, 3600000, 3600000);
+    EngineWarmup::setDelays(3600000, 3600000, 3600000, false);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     Test test;
