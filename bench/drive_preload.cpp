@@ -353,7 +353,7 @@ private:
                                       b->click();
                               },
                               [this] { return playerLoaded(); }, settle});
-            steps_.push_back({[this, e] { say(QStringLiteral("episode %1").arg(e)); }, {}, 2500});
+            steps_.push_back({[this, e] { say(QStringLiteral("episode %1 url=").arg(e) + url_); }, {}, 2500});
         }
         for (int c = 1; c <= 10; ++c) {
             steps_.push_back({[] {
@@ -362,7 +362,7 @@ private:
                               },
                               [] { return !player() && mainWindow() && mainWindow()->isVisible(); }, 1000});
             steps_.push_back({[this, c] { playRow(c % 20); }, [this] { return playerLoaded(); }, settle});
-            steps_.push_back({[this, c] { say(QStringLiteral("cycle %1").arg(c)); }, {}, 2500});
+            steps_.push_back({[this, c] { say(QStringLiteral("cycle %1 url=").arg(c) + url_); }, {}, 2500});
         }
         steps_.push_back({[] { say(QStringLiteral("done")); }, {}, 0});
     }

@@ -25,109 +25,21 @@ site and a virtual display. Every figure is the median of interleaved runs.
                goes
   player       PSS of Pelizo and all its engine processes while playing,
                against pelizo-bare-player on the same address; over 20
-               episodes and over 10 closings and reopenings of the player.
+               episodes and over 10 closings and reopenings of the player,
+               and against the bare view taken through the same plays
+               (pelizo-bare-player --sequence), point by point.
                PSS shares a library's pages among every process mapping it:
                measured beside another program's engine it means something
                else, so the benchmark refuses then (--force measures anyway)
 """
-import re
 import argparse
 import os
-import select
-import signal
-import statistics
-import subprocess
+import re
 import sys
 import tempfile
-import time
 
-
-def median(values):
-    values = [v for v in values if v is not None]
-    return statistics.median(values) if values else float("nan")
-
-
-def descendants(root):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            pass
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
-
-
-def pss_kib(root):
-    total = 0
-    for pid in descendants(root):
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
-
-
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-class Child:
-    """A program whose stderr lines are watched; killed and reaped at the end."""
-
-    def __init__(self, cmd, env):
-        self.start = time.monotonic()
-        self.proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
-        self.buffer = b""
-
-    def lines(self, timeout):
-        """Yields (seconds since exec, line) until the timeout or the end."""
-        deadline = time.monotonic() + timeout
-        fd = self.proc.stderr.fileno()
-        while True:
-            while b"\n" in self.buffer:
-                line, self.buffer = self.buffer.split(b"\n", 1)
-                yield time.monotonic() - self.start, line.decode("utf-8", "replace")
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([fd], [], [], left)
-            if not ready:
-                return
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                return
-            self.buffer += chunk
-
-    def kill(self):
-        """Kills the whole process group; the CPU seconds of the process itself."""
-        try:
-            os.kill(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        _, _, usage = os.wait4(self.proc.pid, 0)
-        self.proc.returncode = -9
-        self.proc.stderr.close()
-        return usage.ru_utime + usage.ru_stime
+from bench_children import Child, driven, kill_tree, median, rss_kib
+from player_bench import player
 
 
 def first_grid(cmd, env, marker, timeout=60):
@@ -145,39 +57,6 @@ def first_grid(cmd, env, marker, timeout=60):
     return wall * 1000, cpu * 1000, rss
 
 
-def kill_tree(child):
-    pids = descendants(child.proc.pid)
-    for pid in pids[1:]:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    child.kill()
-
-
-def driven(cmd, env, timeout, measure_pss=False):
-    """Runs Pelizo with the driver; returns [(milestone, rss KiB, pss KiB)] and the lines."""
-    child = Child(cmd, env)
-    points = []
-    warned = False
-    for _, line in child.lines(timeout):
-        if not line.startswith("bench-drive: "):
-            continue
-        what, _, rest = line[len("bench-drive: "):].rpartition(" rss_kib=")
-        if what == "done" or what.startswith("gave-up"):
-            if what != "done":
-                print(f"  driver: {what}", file=sys.stderr)
-            break
-        pss = pss_kib(child.proc.pid) if measure_pss else None
-        if measure_pss and not warned and foreign_engines([child.proc.pid]):
-            print(f"  !! another program's engine started during the measurement (at {what}): PSS not comparable",
-                  file=sys.stderr)
-            warned = True
-        points.append((what, int(rest), pss))
-    kill_tree(child)
-    return points
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
@@ -189,7 +68,7 @@ def main():
     parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
     parser.add_argument("--no-player", action="store_true", help="skip the player memory")
     parser.add_argument("--no-first-frame", action="store_true", help="skip the first-frame timings")
-    parser.add_argument("--frame-runs", type=int, default=5, help="interleaved runs of each first-frame case")
+    parser.add_argument("--frame-runs", type=int, default=7, help="interleaved runs of each first-frame case")
     parser.add_argument("--force", action="store_true",
                         help="measure PSS even while another program's engine processes run")
     parser.add_argument("--play-ms", type=int, default=8000)
@@ -323,6 +202,9 @@ def first_frames(args, env, programs, build, scratch):
                         continue
                     first, second = plays[0][1], plays[1][1]
                     figures.setdefault((name, key), []).append(first.get(picture))
+                    if key == "read" and first.get(picture) and second.get(picture):
+                        # the same process's warm play: a pair less noisy than two medians
+                        figures.setdefault((name, "read/warm"), []).append(first[picture] / second[picture])
                     figures.setdefault((name, "warm"), []).append(second.get(picture))
                     if key == "cold":
                         for step in steps:
@@ -337,88 +219,14 @@ def first_frames(args, env, programs, build, scratch):
         for name in programs:
             cold, click, read, warm = (median(figures.get((name, k), [])) for k in ("cold", "click", "read", "warm"))
             print(f"  {name:<10} cold: the double-click event alone {cold:.0f} ({cold / bare:.2f}x bare), "
-                  f"a user's double-click (first click {CLICK_MS} ms before) {click:.0f} ({click / bare:.2f}x bare)")
-            print(f"  {'':<10} after reading 2 s {read:.0f} ({read / warm:.2f}x warm), warm second play {warm:.0f}")
+                  f"a user's double-click (first click {CLICK_MS} ms before) {click:.0f} ({click / bare:.2f}x bare; "
+                  f"from its first click {click + CLICK_MS:.0f}, {(click + CLICK_MS) / bare:.2f}x)")
+            paired = median(figures.get((name, "read/warm"), []))
+            print(f"  {'':<10} after reading 2 s {read:.0f} ({read / warm:.2f}x warm), warm second play {warm:.0f}; "
+                  f"run by run, reading / the same run's warm play: median {paired:.2f}x")
             if line == 1:
                 where = ", ".join(f"{step} {median(figures.get((name, 'step ' + step), [])):.0f}" for step in steps)
                 print(f"  {'':<10} cold, ms after the double-click: {where}")
-
-
-def foreign_engines(ours=()):
-    """Engine processes (Qt WebEngine's, or any Chromium's) not below `ours`."""
-    mine = set()
-    for root in ours:
-        mine.update(descendants(root))
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) in mine:
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                cmdline = f.read().replace(b"\0", b" ")
-        except OSError:
-            continue
-        if b"QtWebEngineProcess" in cmdline or b"--type=renderer" in cmdline or b"--type=zygote" in cmdline:
-            found.append((int(entry), cmdline.decode("utf-8", "replace")[:80]))
-    return found
-
-
-def engines_alone(args, ours=()):
-    """False (after saying so, loudly) when another program's engine runs."""
-    others = foreign_engines(ours)
-    if not others:
-        return True
-    print("  !! Another program's engine processes are running: PSS would divide their shared pages with them", file=sys.stderr)
-    for pid, cmdline in others[:5]:
-        print(f"  !!   {pid} {cmdline}", file=sys.stderr)
-    if args.force:
-        print("  !! measured anyway (--force): the player's PSS figures below are not comparable", file=sys.stderr)
-        return True
-    print("  !! the player's PSS is not measured; stop them, or pass --force", file=sys.stderr)
-    return False
-
-
-def player(args, env, programs, build, scratch, results):
-    drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
-    print("Player: PSS of the process and its engine processes, MiB")
-    if not engines_alone(args):
-        return
-    url = None
-    for name, cmd in programs.items():
-        points = driven(cmd, dict(env, LD_PRELOAD=drive, PELIZO_BENCH_DRIVE="player"), 900, measure_pss=True)
-        playing = [(m, p) for m, _, p in points if m.startswith(("playing", "episode", "cycle"))]
-        if not playing:
-            print(f"  {name:<10} never played")
-            continue
-        if url is None:
-            url = playing[0][0].split("url=", 1)[1]
-        first = playing[0][1]
-        episodes = [p for m, p in playing if m.startswith(("playing", "episode"))]
-        cycles = [p for m, p in playing if m.startswith("cycle")]
-        def spread(values):
-            if not values:
-                return "n/a"
-            mid = median(values)
-            return f"median {mid / 1024:.0f}, {min(values) / mid * 100 - 100:+.1f}%..{max(values) / mid * 100 - 100:+.1f}%"
-        print(f"  {name:<10} first {first / 1024:.0f}; 21 episodes: {spread(episodes)}; 10 reopenings: {spread(cycles)}")
-        results[name + "-player"] = episodes + cycles
-    if url:
-        bare = []
-        for i in range(args.bare_runs):
-            child = Child([os.path.join(build, "bench", "pelizo-bare-player"), url,
-                           os.path.join(scratch, f"bare{i}"), str(args.play_ms)], env)
-            for _, line in child.lines(120):
-                if line.startswith("bare: playing"):
-                    bare.append(pss_kib(child.proc.pid))
-                    break
-            kill_tree(child)
-        bare_pss = median(bare)
-        print(f"  {'bare':<10} {bare_pss / 1024:.0f} (median of {len(bare)}, {min(bare) / 1024:.0f}..{max(bare) / 1024:.0f}) on {url}")
-        for name in programs:
-            values = results.get(name + "-player")
-            if values:
-                print(f"  {name:<10} / bare: first {values[0] / bare_pss:.2f}, median {median(values) / bare_pss:.2f}, "
-                      f"max {max(values) / bare_pss:.2f}")
 
 
 if __name__ == "__main__":
