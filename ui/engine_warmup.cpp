@@ -62,10 +62,18 @@ void EngineWarmup::watchEpisodeList(QAbstractItemView* list)
 {
     list->viewport()->setMouseTracking(true);
     list->viewport()->installEventFilter(this);
+    list_ = list;
+    list->installEventFilter(this);
 }
 
 bool EngineWarmup::eventFilter(QObject* watched, QEvent* event)
 {
+    // Keys that move through the episodes are the keyboard's resting pointer.
+    if (watched == list_) {
+        if (event->type() == QEvent::KeyPress && shown_)
+            resting_.start(gRestingMs);
+        return QObject::eventFilter(watched, event);
+    }
     // Only a pointer that moved counts: a list that appears under a pointer
     // left where it was gets an enter event, and that is no intent.
     if (event->type() == QEvent::MouseMove && shown_)

@@ -33,8 +33,8 @@ public:
     EngineWarmup(std::string dataFolder, QObject* parent);
     ~EngineWarmup() override;
 
-    // The pointer moving over `list` (its viewport), or pressing on it,
-    // counts as intent.
+    // The pointer moving over `list` (its viewport), pressing on it, or
+    // keys pressed in it count as intent.
     void watchEpisodeList(QAbstractItemView* list);
     // The details page came on screen, or went (back to browsing, or
     // under the player).
@@ -55,6 +55,7 @@ private:
     void release();
 
     const std::string dataFolder_;
+    const QObject* list_ = nullptr; // compared only, never followed
     QTimer reading_;
     QTimer resting_;
     QTimer release_;

@@ -1,7 +1,7 @@
 // The engine started ahead of the player: reading a details page, resting
-// the pointer on its episodes or pressing on one prepares a page whose renderer the player's
-// browser then plays in; a glance at a title prepares nothing, and leaving
-// for the grid closes what was prepared.
+// the pointer on its episodes (or moving through them by keys) or pressing on one prepares a page whose renderer the
+// player's browser then plays in; a glance at a title prepares nothing, and leaving for the grid closes what was
+// prepared.
 #include "ui/engine_warmup.h"
 #include "player_fixture.h"
 #include "ui/details_page.h"
@@ -108,19 +108,23 @@ void EngineWarmupTest::readingPreparesThePageThePlayerTakes()
 
 void EngineWarmupTest::thePointerPrepares_data()
 {
-    QTest::addColumn<bool>("press");
-    QTest::newRow("resting on the episodes") << false;
-    QTest::newRow("pressing on an episode") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("resting on the episodes") << QStringLiteral("rest");
+    QTest::newRow("pressing on an episode") << QStringLiteral("press");
+    QTest::newRow("keys moving through the episodes") << QStringLiteral("keys");
 }
 
 void EngineWarmupTest::thePointerPrepares()
 {
-    QFETCH(bool, press);
+    QFETCH(QString, how);
+    const bool press = how == QLatin1String("press");
     EngineWarmup::setDelays(3600000, press ? 3600000 : 100, 3600000, press);
     OpenTitle open(true, 2);
     QVERIFY(!warmupOf(open)->prepared());
     const QPoint at = open.episodes->visualItemRect(open.episodes->topLevelItem(0)).center();
-    if (press) {
+    if (how == QLatin1String("keys")) {
+        QTest::keyClick(open.episodes, Qt::Key_Down);
+    } else if (press) {
         QTest::mousePress(open.episodes->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(open.episodes->viewport(), Qt::LeftButton, {}, at);
     } else {
