@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,5 +70,33 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> switches_;
 };
+
+// `flags` with `features` (comma-separated) added to the features it
+// disables. Chromium keeps only the last --disable-features of a command
+// line, so every one already there is folded into a single switch at the end.
+inline std::string withFeaturesDisabled(std::string_view flags, std::string_view features)
+{
+    constexpr std::string_view kSwitch = "--disable-features=";
+    std::string kept;
+    std::string disabled;
+    size_t at = 0;
+    while (at < flags.size()) {
+        const size_t end = std::min(flags.find(' ', at), flags.size());
+        const std::string_view word = flags.substr(at, end - at);
+        if (word.substr(0, kSwitch.size()) == kSwitch) {
+            const std::string_view value = word.substr(kSwitch.size());
+            if (!value.empty())
+                disabled.append(disabled.empty() ? "" : ",").append(value);
+        } else if (!word.empty()) {
+            kept.append(kept.empty() ? "" : " ").append(word);
+        }
+        at = end + 1;
+    }
+    if (!features.empty())
+        disabled.append(disabled.empty() ? "" : ",").append(features);
+    if (disabled.empty())
+        return kept;
+    return kept.append(kept.empty() ? "" : " ").append(kSwitch).append(disabled);
+}
 
 } // namespace pelizo::browser

@@ -2,6 +2,8 @@
 // the engine is loaded, and left where Chromium reads its switches.
 #include "ui/engine_module.h"
 
+#include "browser/engine_command_line.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -24,6 +26,11 @@ void EngineModuleLibrary::settleCommandLine(BrowserEvents& handler, const std::s
     add(commandLine_.text());
     if (!locale.empty())
         add("--lang=" + locale);
+    // Chromium holds a page's last picture on screen through a navigation
+    // until the next page has painted. The player covers its page while a
+    // line loads anyway, and the hold kept the first video of a prepared
+    // page (whose blank document was a page before it) off screen longer.
+    flags = withFeaturesDisabled(flags, "PaintHolding,PaintHoldingCrossOrigin");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
 }
 
