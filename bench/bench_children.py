@@ -125,6 +125,24 @@ def foreign_engines(ours=()):
     return found
 
 
+def late_wakeups(seconds=5.0, late_ms=10.0):
+    """How late a 1 ms sleep wakes on this machine with nothing else running:
+    the gaps (ms) past late_ms. On a shared virtual machine the host may not
+    run a waking CPU for tens of milliseconds, and each such gap falls on
+    whatever a run was waiting for."""
+    late = []
+    end = time.monotonic() + seconds
+    last = time.monotonic()
+    while last < end:
+        time.sleep(0.001)
+        now = time.monotonic()
+        gap = (now - last) * 1000 - 1
+        last = now
+        if gap > late_ms:
+            late.append(gap)
+    return late
+
+
 def driven(cmd, env, timeout, measure_pss=False):
     """Runs Pelizo with the driver; returns [(milestone, rss KiB, pss KiB)] and the lines."""
     child = Child(cmd, env)

@@ -38,7 +38,7 @@ import re
 import sys
 import tempfile
 
-from bench_children import Child, driven, kill_tree, median, rss_kib
+from bench_children import Child, driven, kill_tree, late_wakeups, median, rss_kib
 from player_bench import player
 
 
@@ -68,7 +68,7 @@ def main():
     parser.add_argument("--no-browse", action="store_true", help="skip the browsing memory")
     parser.add_argument("--no-player", action="store_true", help="skip the player memory")
     parser.add_argument("--no-first-frame", action="store_true", help="skip the first-frame timings")
-    parser.add_argument("--frame-runs", type=int, default=7, help="interleaved runs of each first-frame case")
+    parser.add_argument("--frame-runs", type=int, default=11, help="interleaved runs of each first-frame case")
     parser.add_argument("--force", action="store_true",
                         help="measure PSS even while another program's engine processes run")
     parser.add_argument("--play-ms", type=int, default=8000)
@@ -180,10 +180,17 @@ def bare_first_frame(build, url, folder, env, timeout=60):
     return seconds * 1000 if seconds is not None else None
 
 
+def machine_noise(when):
+    late = late_wakeups()
+    print(f"  the machine, idle 5 s {when}: a 1 ms sleep woke more than 10 ms late {len(late)} times"
+          + (f", at worst {max(late):.0f} ms late, {sum(late):.0f} ms in all" if late else ""))
+
+
 def first_frames(args, env, programs, build, scratch):
     drive = os.path.join(build, "bench", "libpelizo-bench-drive.so")
     picture = "first video frame shown"
     print(f"First frame: ms from the double-click to the first picture, median of {args.frame_runs} interleaved runs")
+    machine_noise("before the runs")
     steps = ["engine module mapped", "engine module set up", "engine started, profile open", "browser made",
              "renderer process started", "parse page loaded", picture]
     for line in (1, 2):
@@ -227,6 +234,7 @@ def first_frames(args, env, programs, build, scratch):
             if line == 1:
                 where = ", ".join(f"{step} {median(figures.get((name, 'step ' + step), [])):.0f}" for step in steps)
                 print(f"  {'':<10} cold, ms after the double-click: {where}")
+    machine_noise("after the runs")
 
 
 if __name__ == "__main__":
