@@ -16,7 +16,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev libpcre2-dev zlib1g-dev
-  qt6-base-dev qt6-webengine-dev qt6-translations-l10n libqt6sql6-sqlite
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n libqt6sql6-sqlite
   libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
   xvfb xauth

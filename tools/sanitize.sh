@@ -21,7 +21,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIZO_BUILD_BENCH=OF
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --build "$build" -j"$(nproc)" --target core_tests cli_tests binding_tests skin_tests skin_engine_tests cli_image_tests \
-  gui_fault_tests history_tests engine_command_line_tests
+  gui_fault_tests history_tests engine_command_line_tests gl_renderer_tests
 # GUI tests and the check on the program's own build (not built here) stay out.
 ctest --test-dir "$build" --output-on-failure -j2 -E '^gui\.|^build\.'
 # Qt's and fontconfig's caches live until the process ends: leaks are not

@@ -1,6 +1,7 @@
 // The module's one exported function, and the one call it makes beyond Qt's
 // public interface.
 #include "browser/engine_entry.h"
+#include "browser/webengine/view_drawing.h"
 #include "browser/webengine/webengine_library.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,9 @@ extern "C" __attribute__((visibility("default"))) void pelizoMakeBrowserLibrary(
     const pelizo::browser::EngineHost& host, std::unique_ptr<pelizo::browser::BrowserLibrary>& out)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        && QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        && QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
         QtWebEngineCore::initialize();
+        pelizo::browser::chooseViewDrawing();
+    }
     out = std::make_unique<pelizo::browser::WebEngineLibrary>(host);
 }

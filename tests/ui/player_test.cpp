@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -68,6 +69,9 @@ void PlayerTest::playsTheEpisodeThroughLineOne()
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), expected, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
     QVERIFY(videoPlays(view));
+    // Offscreen, OpenGL (if any) is drawn by the processor: the page is drawn
+    // in software, and the video plays all the same.
+    QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
     // The profile went below the data folder, made for this user alone.
     QVERIFY(QFileInfo(QString::fromStdString(open.fixture.settings.dataFolder) + QStringLiteral("/User Data")).isDir());
     // The engine started with the switches the handler added, in Chinese.
