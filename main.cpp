@@ -4,16 +4,16 @@
 #include "app/settings.h"
 #include "app/timings.h"
 #include "browser/binding/binding.h"
+#include "player/engine_module.h"
+#include "player/player_events.h"
+#include "player/player_window.h"
 #include "skin/prepared_skin.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
-#include "ui/application.h"
-#include "ui/engine_module.h"
 #include "ui/main_window.h"
-#include "ui/player_events.h"
-#include "ui/player_window.h"
-#include "ui/skin_look.h"
-#include "ui/ui_thread.h"
+#include "widgets/application.h"
+#include "widgets/skin_look.h"
+#include "widgets/ui_thread.h"
 
 #include <QApplication>
 #include <QPointer>

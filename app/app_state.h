@@ -6,18 +6,18 @@
 // results back to that thread.
 #pragma once
 
-#include "app/line_memory.h"
-#include "scrape/film_scraper.h"
-#include "scrape/series_scraper.h"
-
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace pelizo {
 
+// What the program keeps for the whole run and the windows share: the parse
+// interfaces and the latest version from the configuration file, where the
+// library's listing stands, and the player's browser. Titles, addresses and
+// episodes are not kept here: they travel as values (TitleRef, PlayRequest)
+// from the window that found them to the one that shows them.
 struct AppState {
     std::vector<std::string> InterfaceList;
     std::string latestVersion;
@@ -25,28 +25,14 @@ struct AppState {
     std::atomic<int> currentPage{0};
     std::atomic<int> pageCount{0};
     int listingCategory = 0;
-    std::vector<std::string> listingItems;
     std::string typeCode;
     std::string yearCode;
     std::atomic<bool> listLoading{false};
 
-    std::string currentDetailUrl;
-    std::string currentPosterUrl; // the poster of the title shown, for the history
-    int currentSource = 0;        // the source chosen on the details page
-    std::string currentEpisodeAddress;
-    std::vector<FilmSource> filmSources;
-    std::vector<SeriesSource> seriesSources;
-    // Each opening of a title gets a new number; a details worker whose
-    // number is no longer current has its results dropped.
-    std::atomic<unsigned> detailsGeneration{0};
-
-    // The player's browser state; the browser's events write it.
+    // The live browser's window handle, which the browser's events write.
     std::atomic<int> browserWindowHandle{0};
-    std::string lastPopupAddress;
-    std::mutex lastPopupMutex;
+    // The one fallback to the built-in parse service has been made.
     std::atomic<bool> fallbackUsed{false};
-    // Which lines failed, and which played, for each title this run.
-    LineMemory lineMemory;
 };
 
 // Creates the global state (replacing any earlier one).

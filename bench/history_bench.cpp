@@ -4,7 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/pelizo-history-bench
 #include "history/history_store.h"
 #include "ui/functions_page.h"
-#include "ui/history_service.h"
+#include "widgets/history_service.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

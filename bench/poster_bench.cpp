@@ -10,9 +10,9 @@
 #include "demo/hostile_pictures.h"
 #include "ui/library_page.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/ui_thread.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/ui_thread.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,24 +1,25 @@
 #include "ui/details_page.h"
 
 #include "app/app_state.h"
+#include "app/line_memory.h"
 #include "net/download.h"
+#include "player/engine_warmup.h"
+#include "player/player_window.h"
 #include "scrape/detail_texts.h"
 #include "scrape/scrape_reason.h"
 #include "text/gbk_literal.h"
 #include "text/text.h"
-#include "ui/button_art.h"
-#include "ui/controls.h"
-#include "ui/engine_warmup.h"
-#include "ui/history_service.h"
-#include "ui/memory_release.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/player_window.h"
-#include "ui/poster_image.h"
-#include "ui/preferences.h"
-#include "ui/qt_text.h"
-#include "ui/row_height.h"
-#include "ui/ui_thread.h"
+#include "widgets/button_art.h"
+#include "widgets/controls.h"
+#include "widgets/history_service.h"
+#include "widgets/memory_release.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/poster_image.h"
+#include "widgets/preferences.h"
+#include "widgets/qt_text.h"
+#include "widgets/row_height.h"
+#include "widgets/ui_thread.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -34,16 +35,15 @@
 
 namespace pelizo {
 
-bool isFilmAddress(const std::string& url) { return url.compare(0, 8, "http://d") == 0; }
-bool isSeriesAddress(const std::string& url) { return url.compare(0, 8, "http://t") == 0; }
-
 namespace {
 
-void appendEpisodeRow(QTreeWidget* list, const std::string& label, const std::string& address)
+void appendEpisodeRow(QTreeWidget* list, std::vector<EpisodeRef>& episodes, const std::string& label,
+                      const std::string& address)
 {
     auto* row = new QTreeWidgetItem(list);
     row->setText(0, toQt(label));
     row->setText(1, toQt(address));
+    episodes.push_back({label, address});
 }
 
 // The information text as the system composed it, kept byte for byte on the
@@ -67,7 +67,8 @@ std::string detailsFailureText(const std::string& reason)
 
 } // namespace
 
-DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(parent), dataFolder_(std::move(dataFolder))
+DetailsPage::DetailsPage(PlayerContext player, HistoryService* history, QWidget* parent)
+    : QWidget(parent), player_(std::move(player)), historyService_(history)
 {
     setObjectName(QStringLiteral("影片详情"));
     QWidget* page = this;
@@ -102,7 +103,7 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     // Reading this page, or pointing at its episodes, starts the player's
     // engine ahead of the double-click.
-    warmup_ = new EngineWarmup(dataFolder_, this);
+    warmup_ = new EngineWarmup(player_.dataFolder, this);
     warmup_->watchEpisodeList(episodeList_);
 
     continueButton_ = pushButton(page, "继续观看", {540, 12, 104, 22}, QString());
@@ -114,8 +115,8 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     });
 
     // A player that just closed wrote where it stopped: the marks follow.
-    if (HistoryService* history = historyService())
-        connect(history, &HistoryService::changed, this, [this] {
+    if (historyService_)
+        connect(historyService_, &HistoryService::changed, this, [this] {
             if (episodeList_->topLevelItemCount() > 0)
                 showHistory();
         });
@@ -124,8 +125,6 @@ DetailsPage::DetailsPage(std::string dataFolder, QWidget* parent) : QWidget(pare
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
     episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does
 }
-
-void DetailsPage::setTitle(const QString& title) { detailTitle_->setText(title); }
 
 void DetailsPage::showPosterOf(const PictureBox& tile)
 {
@@ -143,25 +142,29 @@ void DetailsPage::setEpisodeRowHeight(int height) { setListRowHeight(episodeList
 
 void DetailsPage::focusEpisodes() { episodeList_->setFocus(); }
 
-void DetailsPage::load(std::function<void()> whenListed)
+void DetailsPage::load(const TitleRef& title, std::function<void()> whenListed)
 {
+    title_ = title;
+    detailTitle_->setText(toQt(title_.title));
     whenListed_ = std::move(whenListed);
     history_.reset();
     continueButton_->hide();
     // Nothing of the title shown before stays while this one loads.
     sourceCombo_->clear();
     episodeList_->clear();
+    episodes_.clear();
     scoreLabel_->clear();
     setInformationText(infoEdit_, kLoadingText);
-    const std::string url = appState().currentDetailUrl;
+    const std::string& url = title_.detailUrl;
     // A later opening wins: results of an earlier worker are dropped.
-    const unsigned generation = ++appState().detailsGeneration;
-    if (isFilmAddress(url))
+    const unsigned generation = ++generation_;
+    if (title_.kind == TitleKind::Film)
         runDetailsWorker<FilmDetail, FilmSource>(url, generation, scrapeFilmInfo, filmInformationText, filmScoreLine,
-                                                 scrapeFilmSources, &AppState::filmSources);
-    else if (isSeriesAddress(url))
+                                                 scrapeFilmSources, &DetailsPage::filmSources_);
+    else if (title_.kind == TitleKind::Series)
         runDetailsWorker<SeriesDetail, SeriesSource>(url, generation, scrapeSeriesInfo, seriesInformationText,
-                                                     seriesScoreLine, scrapeSeriesSources, &AppState::seriesSources);
+                                                     seriesScoreLine, scrapeSeriesSources,
+                                                     &DetailsPage::seriesSources_);
 }
 
 template <typename Detail, typename Source>
@@ -170,10 +173,11 @@ void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
                                    std::string (*informationText)(const Detail&),
                                    std::string (*scoreLine)(const Detail&),
                                    int (*scrapeSources)(const std::string&, std::vector<Source>&, std::string&),
-                                   std::vector<Source> AppState::*sourceList)
+                                   std::vector<Source> DetailsPage::*sourceList)
 {
     QPointer<DetailsPage> self(this);
-    const auto current = [self, generation] { return self && generation == appState().detailsGeneration; };
+    // Read on the user-interface thread only, where the answers run.
+    const auto current = [self, generation] { return self && generation == self->generation_; };
     startWorker([=] {
         Detail detail;
         std::string reason;
@@ -189,13 +193,14 @@ void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
         postToUi([=, sources = std::move(sources)]() mutable {
             if (!current())
                 return;
-            auto& list = appState().*sourceList;
+            auto& list = (*self).*sourceList;
             list = std::move(sources);
             for (const auto& source : list)
                 self->sourceCombo_->addItem(toQt(source.name));
             self->episodeList_->clear();
+            self->episodes_.clear();
             if (list.empty()) {
-                appendEpisodeRow(self->episodeList_, kNoSourceLabel, "");
+                appendEpisodeRow(self->episodeList_, self->episodes_, kNoSourceLabel, "");
                 return;
             }
             const QSignalBlocker blocker(self->sourceCombo_); // setting the item raises no event
@@ -210,18 +215,17 @@ void DetailsPage::runDetailsWorker(const std::string& url, unsigned generation,
 
 void DetailsPage::onSourceChosen()
 {
-    AppState& state = appState();
     episodeList_->clear();
+    episodes_.clear();
     const int i = sourceCombo_->currentIndex();
-    state.currentSource = std::max(0, i);
-    const std::string& url = state.currentDetailUrl;
+    source_ = std::max(0, i);
     // No current item, or more items than sources: nothing to show.
-    if (isFilmAddress(url) && i >= 0 && static_cast<size_t>(i) < state.filmSources.size())
-        appendEpisodeRow(episodeList_, kFeatureLabel, state.filmSources[static_cast<size_t>(i)].playUrl);
-    if (isSeriesAddress(url) && i >= 0 && static_cast<size_t>(i) < state.seriesSources.size()) {
-        const auto& episodes = state.seriesSources[static_cast<size_t>(i)].episodes;
+    if (title_.kind == TitleKind::Film && i >= 0 && static_cast<size_t>(i) < filmSources_.size())
+        appendEpisodeRow(episodeList_, episodes_, kFeatureLabel, filmSources_[static_cast<size_t>(i)].playUrl);
+    if (title_.kind == TitleKind::Series && i >= 0 && static_cast<size_t>(i) < seriesSources_.size()) {
+        const auto& episodes = seriesSources_[static_cast<size_t>(i)].episodes;
         for (size_t n = 1; n <= episodes.size(); ++n)
-            appendEpisodeRow(episodeList_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
+            appendEpisodeRow(episodeList_, episodes_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
     }
     showHistory();
 }
@@ -252,13 +256,13 @@ bool DetailsPage::eventFilter(QObject* watched, QEvent* event)
 
 void DetailsPage::showHistory()
 {
-    HistoryService* history = historyService();
+    HistoryService* history = historyService_;
     if (!history || !history->enabled())
         return;
     QPointer<DetailsPage> self(this);
-    const std::string url = appState().currentDetailUrl;
+    const std::string url = title_.detailUrl;
     history->find(url, [self, url](std::optional<HistoryEntry> entry) {
-        if (!self || !entry || url != appState().currentDetailUrl)
+        if (!self || !entry || url != self->title_.detailUrl)
             return;
         self->history_ = entry;
         int next = entry->episode;
@@ -303,12 +307,54 @@ void DetailsPage::playFromHistory(const HistoryEntry& entry)
     if (!item)
         return;
     episodeList_->setCurrentItem(item);
-    if (entry.line >= 0 && static_cast<size_t>(entry.line) < appState().InterfaceList.size())
-        appState().lineMemory.markPlayed(entry.detailUrl, entry.line);
-    if (PlayerWindow* player = openPlayer(window(), episodeList_, detailTitle_, dataFolder_); player && at > 0)
-        player->setResumeAt(at);
+    // The line that played it is where the player starts, for this title
+    // from now on.
+    if (player_.lineMemory && entry.line >= 0 && static_cast<size_t>(entry.line) < appState().InterfaceList.size())
+        player_.lineMemory->markPlayed(entry.detailUrl, entry.line);
+    PlayRequest request = playRequest(row);
+    request.resumeAt = at;
+    openPlayerOn(std::move(request));
 }
 
-void DetailsPage::onEpisodeDoubleClicked() { openPlayer(window(), episodeList_, detailTitle_, dataFolder_); }
+void DetailsPage::closePlayers()
+{
+    for (const QPointer<PlayerWindow>& player : std::exchange(players_, {}))
+        delete player.data();
+}
+
+PlayRequest DetailsPage::playRequest(int row) const
+{
+    PlayRequest request;
+    request.title = title_;
+    request.source = source_;
+    request.episodes = episodes_;
+    request.row = row;
+    request.lines = appState().InterfaceList;
+    return request;
+}
+
+void DetailsPage::onEpisodeDoubleClicked()
+{
+    if (QTreeWidgetItem* item = episodeList_->currentItem())
+        openPlayerOn(playRequest(episodeList_->indexOfTopLevelItem(item)));
+}
+
+void DetailsPage::openPlayerOn(PlayRequest request)
+{
+    const std::string title = request.title.detailUrl;
+    const int source = request.source;
+    PlayerWindow* player = openPlayer(std::move(request), player_);
+    if (!player)
+        return;
+    std::erase_if(players_, [](const QPointer<PlayerWindow>& p) { return p.isNull(); });
+    players_.emplace_back(player);
+    // The list follows the episode playing while this title and source show.
+    QPointer<DetailsPage> self(this);
+    connect(player, &PlayerWindow::episodeChanged, this, [self, title, source](int row) {
+        if (self && self->title_.detailUrl == title && self->source_ == source)
+            if (QTreeWidgetItem* item = self->episodeList_->topLevelItem(row))
+                self->episodeList_->setCurrentItem(item);
+    });
+}
 
 } // namespace pelizo

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "history/history_store.h"
+#include "player/player_window.h"
 #include "scrape/film_scraper.h"
 #include "scrape/series_scraper.h"
+#include "scrape/title_ref.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -22,30 +25,34 @@ class QTreeWidget;
 
 namespace pelizo {
 
-struct AppState;
-class PictureBox;
-
-// A detail address on the film host ("http://d…") or the series host ("http://t…").
-bool isFilmAddress(const std::string& url);
-bool isSeriesAddress(const std::string& url);
-
 class EngineWarmup;
+class HistoryService;
+class PictureBox;
 
 class DetailsPage : public QWidget {
     Q_OBJECT
 public:
-    // The player it opens keeps its browser profile below `dataFolder`.
-    explicit DetailsPage(std::string dataFolder, QWidget* parent = nullptr);
+    // The players it opens work with `player` (the main window they hide,
+    // the profile's folder, the preferences, the history, the line memory);
+    // `history` (may be null) marks the episodes watched.
+    DetailsPage(PlayerContext player, HistoryService* history, QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
     // The tile's poster again from its bytes, sharp at this page's size.
     void showPosterOf(const PictureBox& tile);
     // The poster downloaded from its address (a search hit's).
     void showPosterAt(const std::string& posterUrl);
-    // Clears the sources and starts the worker for the current detail
-    // address; a later call wins over an earlier one's results.
-    // `whenListed` runs once the sources and episodes are shown.
-    void load(std::function<void()> whenListed = {});
+    // Shows the title's name, clears the sources and starts the film or
+    // series worker for its detail address (none for an address of neither
+    // kind); a later call wins over an earlier one's results. `whenListed`
+    // runs once the sources and episodes are shown.
+    void load(const TitleRef& title, std::function<void()> whenListed = {});
+    const TitleRef& title() const { return title_; }
+    // The request a double-click on episode `row` opens the player with.
+    PlayRequest playRequest(int row) const;
+    // How long the players it opens wait for a line (tests shorten it).
+    void setFailoverTimes(FailoverTimes times) { player_.failover = times; }
+    // Closes the players it opened, while what they were handed still lives.
+    void closePlayers();
     // Plays the episode the history names, on its source and line, from its
     // second; an episode watched to its end gives way to the next one.
     void playFromHistory(const HistoryEntry& entry);
@@ -64,9 +71,10 @@ private:
                           bool (*scrapeInfo)(const std::string&, Detail&, std::string&),
                           std::string (*informationText)(const Detail&), std::string (*scoreLine)(const Detail&),
                           int (*scrapeSources)(const std::string&, std::vector<Source>&, std::string&),
-                          std::vector<Source> AppState::*sourceList);
+                          std::vector<Source> DetailsPage::*sourceList);
     void onSourceChosen();
     void onEpisodeDoubleClicked();
+    void openPlayerOn(PlayRequest request);
     // The title's history, once known: episodes watched marked, and
     // 继续观看 above the list.
     void showHistory();
@@ -81,7 +89,15 @@ private:
     EngineWarmup* warmup_ = nullptr;
     std::function<void()> whenListed_;
     std::optional<HistoryEntry> history_;
-    const std::string dataFolder_;
+    PlayerContext player_;
+    HistoryService* const historyService_;
+    TitleRef title_;                      // the title shown
+    unsigned generation_ = 0;             // each opening's number: an older worker's results are dropped
+    std::vector<FilmSource> filmSources_; // what the worker found for a film
+    std::vector<SeriesSource> seriesSources_;
+    int source_ = 0;                              // the source chosen
+    std::vector<EpisodeRef> episodes_;            // the rows of the episode list, as listed
+    std::vector<QPointer<PlayerWindow>> players_; // opened here, and maybe still open
 };
 
 } // namespace pelizo

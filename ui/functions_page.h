@@ -16,9 +16,6 @@ namespace pelizo {
 
 class HistoryService;
 
-// The keys of the main window and the player, as rows of 按键 and 作用.
-void fillShortcutList(QTreeWidget* list);
-
 class FunctionsPage : public QWidget {
     Q_OBJECT
 public:

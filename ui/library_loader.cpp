@@ -10,12 +10,12 @@
 #include "scrape/listing_scraper.h"
 #include "scrape/scrape_reason.h"
 #include "text/cancellation.h"
-#include "ui/memory_release.h"
-#include "ui/picture_box.h"
-#include "ui/poster_image.h"
-#include "ui/preferences.h"
-#include "ui/qt_text.h"
-#include "ui/ui_thread.h"
+#include "widgets/memory_release.h"
+#include "widgets/picture_box.h"
+#include "widgets/poster_image.h"
+#include "widgets/preferences.h"
+#include "widgets/qt_text.h"
+#include "widgets/ui_thread.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,8 +25,6 @@
 
 namespace pelizo {
 namespace {
-
-constexpr int kTileCount = 35;
 
 // What the grid says when a page came back without a title: the client's
 // error, a page whose markers moved, or a page refused as hostile.
@@ -57,14 +55,14 @@ void LibraryPage::loadListingPage()
     AppState& state = appState();
     state.listLoading = true;
     showGridStatus(QStringLiteral("正在加载列表…"), false);
-    state.listingItems.clear();
+    listingItems_.clear();
     if (filmRadio_->isChecked())
         state.listingCategory = 1;
     if (seriesRadio_->isChecked())
         state.listingCategory = 2;
     const int category = state.listingCategory;
     markCategory(category);
-    if (Preferences* remembered = preferences())
+    if (Preferences* remembered = preferences_)
         remembered->setCategory(category); // the next run starts here
     const std::string type = state.typeCode;
     const std::string year = state.yearCode;
@@ -166,7 +164,7 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
             tile->setPicture({});
             tile->setVisible(true);
         }
-        if (QLabel* label = tileLabel(k + 35)) {
+        if (QLabel* label = titleLabelOfTile(k)) {
             label->setText(toQt(items[i].title));
             label->setVisible(true);
         }
@@ -176,7 +174,7 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
 }
 
 // Posters arrive in any order; a tile shows its own as soon as it is there.
-// `listingItems` grows in tile order, so entry k always belongs to tile k.
+// `listingItems_` grows in tile order, so entry k always belongs to tile k.
 void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
 {
     if (k < 1 || static_cast<size_t>(k) > tileFilled_.size())
@@ -185,28 +183,34 @@ void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, 
         tile->setVisible(true);
         tile->setReadyImage(std::move(poster), posterBytes);
     }
-    if (QLabel* label = tileLabel(k + 35)) {
+    if (QLabel* label = titleLabelOfTile(k)) {
         label->setVisible(true);
         label->setText(toQt(title));
     }
     tileFilled_[static_cast<size_t>(k - 1)] = true;
-    std::vector<std::string>& items = appState().listingItems;
+    std::vector<std::string>& items = listingItems_;
     while (items.size() < tileFilled_.size() && tileFilled_[items.size()])
         items.push_back(shownDetailUrls_[items.size()]);
 }
 
-std::string LibraryPage::posterUrlOf(int k) const
+TitleRef LibraryPage::titleOfTile(int k) const
 {
-    return k >= 1 && static_cast<size_t>(k) <= shownPosterUrls_.size() ? shownPosterUrls_[static_cast<size_t>(k - 1)]
-                                                                       : std::string();
+    if (k < 1 || static_cast<size_t>(k) > listingItems_.size())
+        return {}; // no listing shown on this tile yet
+    const size_t at = static_cast<size_t>(k - 1);
+    const QLabel* label = titleLabelOfTile(k);
+    return titleRef(listingItems_[at], label ? fromQt(label->text()) : std::string(),
+                    at < shownPosterUrls_.size() ? shownPosterUrls_[at] : std::string(), hosts_);
 }
+
+void LibraryPage::onTileDoubleClicked(PictureBox* tile) { emit tileOpened(titleOfTile(tile->tag()), tile); }
 
 void LibraryPage::finishListing(int shown)
 {
     for (int j = 1; j <= kTileCount - shown; ++j) {
         if (PictureBox* tile = tilePicture(shown + j))
             tile->setVisible(false);
-        if (QLabel* label = tileLabel(shown + j + 35))
+        if (QLabel* label = titleLabelOfTile(shown + j))
             label->setVisible(false);
     }
     appState().listLoading = false;

@@ -7,13 +7,13 @@
 #include "scrape/listing_scraper.h"
 #include "scrape/scrape_reason.h"
 #include "text/cancellation.h"
-#include "ui/button_art.h"
-#include "ui/controls.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/poster_image.h"
-#include "ui/qt_text.h"
-#include "ui/ui_thread.h"
+#include "widgets/button_art.h"
+#include "widgets/controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/poster_image.h"
+#include "widgets/qt_text.h"
+#include "widgets/ui_thread.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,8 +30,6 @@
 
 namespace pelizo {
 namespace {
-
-constexpr int kTileCount = 35;
 
 QLabel* tileLabelLike(QWidget* parent, const QLabel* model)
 {
@@ -56,7 +54,8 @@ int leadingNumber(const QString& text)
 
 } // namespace
 
-LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent), hosts_(std::move(hosts))
+LibraryPage::LibraryPage(CatalogueHosts hosts, Preferences* preferences, QWidget* parent)
+    : QWidget(parent), hosts_(std::move(hosts)), preferences_(preferences)
 {
     setObjectName(QStringLiteral("片库"));
     QWidget* page = this;
@@ -88,7 +87,7 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     tiles_.push_back(tile);
     tileLabels_.push_back(label);
-    connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
+    connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::onTileDoubleClicked);
 
     // The filters sit in a panel that 筛选 in the header row opens: at the
     // window's width there is no room for them beside the grid.
@@ -230,11 +229,11 @@ void LibraryPage::layOutTiles()
         const int column = (k - 1) % 7;
         const int row = (k - 1) / 7;
         PictureBox* tile = templateTile->copy();
-        connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::tileOpened);
+        connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::onTileDoubleClicked);
         connect(tile, &PictureBox::stepRequested, this, &LibraryPage::stepFocus);
         QLabel* label = tileLabelLike(templateLabel->parentWidget(), templateLabel);
         tile->setTag(k);
-        label->setProperty("tag", k + 35);
+        label->setProperty("tag", k + kTileCount);
         tile->move(templateTile->x() + 105 * column, templateTile->y() + 155 * row);
         label->move(templateLabel->x() + 105 * column, templateLabel->y() + 155 * row);
         tile->setVisible(true);

@@ -6,6 +6,7 @@
 #include "scrape/catalogue_hosts.h"
 #include "scrape/listing_filters.h"
 #include "scrape/listing_scraper.h"
+#include "scrape/title_ref.h"
 
 #include <QWidget>
 #include <atomic>
@@ -25,11 +26,17 @@ class QRadioButton;
 namespace pelizo {
 
 class PictureBox;
+class Preferences;
 
 class LibraryPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LibraryPage(CatalogueHosts hosts, QWidget* parent = nullptr);
+    // The grid's tiles; a tile's label is tagged with the tile's number plus
+    // this count.
+    static constexpr int kTileCount = 35;
+
+    // `preferences` (may be null) remembers the category for the next run.
+    LibraryPage(CatalogueHosts hosts, Preferences* preferences, QWidget* parent = nullptr);
     ~LibraryPage() override;
 
     // Copies the template tile and its label into the 7 x 5 grid.
@@ -41,17 +48,23 @@ public:
 
     PictureBox* tilePicture(int tag) const;
     QLabel* tileLabel(int tag) const;
+    // The label under tile k.
+    QLabel* titleLabelOfTile(int k) const { return tileLabel(k + kTileCount); }
     // Films (1) or series (2) chosen, with their filters, loading nothing.
     void chooseCategory(int category);
-    // The poster address of tile k's title ("" when none).
-    std::string posterUrlOf(int k) const;
+    // The title tile k shows, once its poster is there (an empty address
+    // before: nothing to open yet).
+    TitleRef titleOfTile(int k) const;
+    // The detail addresses of the tiles filled so far, in tile order.
+    const std::vector<std::string>& listingItems() const { return listingItems_; }
 
     // The quick search's button, greyed while a search runs.
     void setQuickSearchEnabled(bool enabled);
 
 signals:
-    // A tile was double-clicked.
-    void tileOpened(PictureBox* tile);
+    // A tile was double-clicked (or Enter pressed on it): the title it
+    // shows, with an empty address when it shows none yet.
+    void tileOpened(const TitleRef& title, PictureBox* tile);
     // 搜索 in the header row, with the box's text.
     void quickSearchRequested(const QString& text);
 
@@ -74,7 +87,11 @@ private:
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
 
+    void onTileDoubleClicked(PictureBox* tile);
+
     const CatalogueHosts hosts_;
+    Preferences* const preferences_;
+    std::vector<std::string> listingItems_; // filled tiles' detail addresses, in tile order
     QPushButton* seriesButton_ = nullptr;
     QPushButton* filmButton_ = nullptr;
     QLineEdit* quickSearchEdit_ = nullptr;

@@ -4,22 +4,22 @@
 #include "app/remote_config.h"
 #include "app/timings.h"
 #include "app/version_check.h"
-#include "ui/button_art.h"
-#include "ui/controls.h"
 #include "ui/details_page.h"
 #include "ui/functions_page.h"
-#include "ui/history_service.h"
 #include "ui/library_page.h"
-#include "ui/picture_box.h"
-#include "ui/picture_button.h"
-#include "ui/platform.h"
-#include "ui/preferences.h"
-#include "ui/qt_text.h"
 #include "ui/search_page.h"
 #include "ui/settings_page.h"
-#include "ui/skin_look.h"
-#include "ui/ui_thread.h"
 #include "ui/update_window.h"
+#include "widgets/button_art.h"
+#include "widgets/controls.h"
+#include "widgets/history_service.h"
+#include "widgets/picture_box.h"
+#include "widgets/picture_button.h"
+#include "widgets/platform.h"
+#include "widgets/preferences.h"
+#include "widgets/qt_text.h"
+#include "widgets/skin_look.h"
+#include "widgets/ui_thread.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -76,16 +76,21 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     // thread of its own, for every window of this run.
     preferences_ = std::make_unique<Preferences>(settings_.preferencesFile);
     history_ = std::make_unique<HistoryService>(settings_.historyFile, preferences_->historyEnabled());
-    setProgramServices(preferences_.get(), history_.get());
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setAccessibleName(QStringLiteral("页面"));
     tabs_->setGeometry(1, 48, 743, 825);
-    library_ = new LibraryPage(settings_.catalogueHosts());
-    details_ = new DetailsPage(settings_.dataFolder);
+    library_ = new LibraryPage(settings_.catalogueHosts(), preferences_.get());
+    PlayerContext player;
+    player.mainWindow = this;
+    player.dataFolder = settings_.dataFolder;
+    player.preferences = preferences_.get();
+    player.history = history_.get();
+    player.lineMemory = &lineMemory_;
+    details_ = new DetailsPage(std::move(player), history_.get());
     search_ = new SearchPage(settings_.catalogueHosts());
-    settingsPage_ = new SettingsPage(settings_);
+    settingsPage_ = new SettingsPage(settings_, preferences_.get(), history_.get());
     functions_ = new FunctionsPage(history_.get());
     for (QWidget* page : std::initializer_list<QWidget*>{library_, details_, search_, settingsPage_, functions_})
         tabs_->addTab(page, page->objectName());
@@ -104,8 +109,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 
 MainWindow::~MainWindow()
 {
-    if (preferences() == preferences_.get())
-        setProgramServices(nullptr, nullptr);
+    // A player still open writes its last position and size to what this
+    // window owns: it goes first.
+    details_->closePlayers();
 }
 
 int MainWindow::tabBarRoom() const { return tabs_->tabBar()->sizeHint().height(); }
@@ -350,48 +356,39 @@ void MainWindow::onQuickSearch(const QString& text)
     search_->runSearch(text);
 }
 
-void MainWindow::openFromTile(PictureBox* tile)
+void MainWindow::openFromTile(const TitleRef& title, PictureBox* tile)
 {
     tabs_->setUsesScrollButtons(false); // the display setting that a page change switches on again
     if (library_->refuseWhileLoading())
         return;
-    AppState& state = appState();
-    const int k = tile->tag();
-    if (k < 1 || static_cast<size_t>(k) > state.listingItems.size())
+    if (title.detailUrl.empty())
         return; // no listing shown on this tile yet
-    state.currentDetailUrl = state.listingItems[static_cast<size_t>(k - 1)];
-    state.currentPosterUrl = library_->posterUrlOf(k);
-    if (QLabel* label = library_->tileLabel(k + 35))
-        details_->setTitle(label->text());
     details_->showPosterOf(*tile);
-    tabs_->setCurrentIndex(1);
-    details_->load();
+    openTitle(title);
 }
 
-void MainWindow::openFromSearchHit(const QString& title, const QString& detailUrl, const QString& posterUrl)
+void MainWindow::openFromSearchHit(const TitleRef& title)
 {
-    details_->setTitle(title);
-    details_->showPosterAt(fromQt(posterUrl));
-    appState().currentDetailUrl = fromQt(detailUrl);
-    appState().currentPosterUrl = fromQt(posterUrl);
-    tabs_->setCurrentIndex(1);
-    details_->load();
+    details_->showPosterAt(title.posterUrl);
+    openTitle(title);
 }
 
 void MainWindow::continueWatching(const HistoryEntry& entry)
 {
     if (library_->refuseWhileLoading())
         return;
-    details_->setTitle(toQt(entry.title));
     details_->showPosterAt(entry.posterUrl);
-    appState().currentDetailUrl = entry.detailUrl;
-    appState().currentPosterUrl = entry.posterUrl;
-    tabs_->setCurrentIndex(1);
     QPointer<DetailsPage> details(details_);
-    details_->load([details, entry] {
+    openTitle(titleRef(entry.detailUrl, entry.title, entry.posterUrl, settings_.catalogueHosts()), [details, entry] {
         if (details)
             details->playFromHistory(entry);
     });
+}
+
+void MainWindow::openTitle(const TitleRef& title, std::function<void()> whenListed)
+{
+    tabs_->setCurrentIndex(1);
+    details_->load(title, std::move(whenListed));
 }
 
 void MainWindow::runVersionCheck()

@@ -5,8 +5,10 @@
 // Controls carry the names of the window design as their objectName.
 #pragma once
 
+#include "app/line_memory.h"
 #include "app/settings.h"
 #include "history/history_store.h"
+#include "scrape/title_ref.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -45,8 +47,8 @@ public:
     void setSkinAttachStep(std::function<void()> attach) { attachSkin_ = std::move(attach); }
 
     // A tile of the library, or a search hit, opened on the details page.
-    void openFromTile(PictureBox* tile);
-    void openFromSearchHit(const QString& title, const QString& detailUrl, const QString& posterUrl);
+    void openFromTile(const TitleRef& title, PictureBox* tile);
+    void openFromSearchHit(const TitleRef& title);
     // A title of the watch history: its details, then the player at the
     // episode, line and second it names.
     void continueWatching(const HistoryEntry& entry);
@@ -59,6 +61,10 @@ public:
     // than its pages need.
     int tabBarRoom() const;
     QMenu* skinMenu() const { return menu_; }
+    // What this run remembers, handed to the pages and the players.
+    Preferences* preferences() const { return preferences_.get(); }
+    HistoryService* history() const { return history_.get(); }
+    LineMemory& lineMemory() { return lineMemory_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +72,7 @@ protected:
 private:
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<HistoryService> history_;
+    LineMemory lineMemory_;               // which lines failed, and which played, for each title this run
     bool closing_ = false;                // the user closed the window: the program is ending
     QPointer<UpdateWindow> updateWindow_; // shown when the version check found a newer version
     void buildTitleStrip();
@@ -77,6 +84,8 @@ private:
     void onPageChanged(int index);
     void onQuickSearch(const QString& text);
     void runVersionCheck();
+    // Shows the title on the details page and starts its worker.
+    void openTitle(const TitleRef& title, std::function<void()> whenListed = {});
 
     const Settings settings_;
     std::function<void()> attachSkin_;

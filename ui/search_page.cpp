@@ -5,12 +5,12 @@
 #include "scrape/search_scraper.h"
 #include "text/cancellation.h"
 #include "text/text.h"
-#include "ui/button_art.h"
-#include "ui/controls.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/qt_text.h"
-#include "ui/ui_thread.h"
+#include "widgets/button_art.h"
+#include "widgets/controls.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/qt_text.h"
+#include "widgets/ui_thread.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -22,6 +22,11 @@
 #include <QTreeWidget>
 
 namespace pelizo {
+namespace {
+
+constexpr int kBytesRole = Qt::UserRole + 1;
+
+} // namespace
 
 SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent), hosts_(std::move(hosts))
 {
@@ -128,6 +133,10 @@ void SearchPage::showResults(const std::vector<SearchResult>& results, const std
         row->setText(1, toQt(r.kind));
         row->setText(2, toQt(r.detailUrl));
         row->setText(3, toQt(r.posterUrl));
+        // The hit's own bytes travel on, not their round trip through the
+        // shown text.
+        for (const auto& [column, bytes] : {std::pair{0, &r.title}, {2, &r.detailUrl}, {3, &r.posterUrl}})
+            row->setData(column, kBytesRole, QByteArray::fromStdString(*bytes));
     }
     // Nothing found, or nothing fetched: the second says why.
     if (results.empty() && reason.empty())
@@ -140,8 +149,14 @@ void SearchPage::showResults(const std::vector<SearchResult>& results, const std
 
 void SearchPage::openCurrentHit()
 {
-    if (const QTreeWidgetItem* row = searchList_->currentItem())
-        emit hitOpened(row->text(0), row->text(2), row->text(3));
+    const QTreeWidgetItem* row = searchList_->currentItem();
+    if (!row)
+        return;
+    const auto bytes = [row](int column) {
+        const QVariant kept = row->data(column, kBytesRole);
+        return kept.isValid() ? kept.toByteArray().toStdString() : fromQt(row->text(column));
+    };
+    emit hitOpened(titleRef(bytes(2), bytes(0), bytes(3), hosts_));
 }
 
 void SearchPage::onSearchSelection()

@@ -4,6 +4,7 @@
 
 #include "scrape/catalogue_hosts.h"
 #include "scrape/search_scraper.h"
+#include "scrape/title_ref.h"
 
 #include <QWidget>
 #include <atomic>
@@ -43,8 +44,8 @@ public:
 signals:
     // True while a search runs, false when it is over.
     void searchRunning(bool running);
-    // A hit was opened: its title, detail address and poster address.
-    void hitOpened(const QString& title, const QString& detailUrl, const QString& posterUrl);
+    // A hit was opened: the title it names.
+    void hitOpened(const TitleRef& title);
 
 private:
     void onSearchSelection();

@@ -1,10 +1,10 @@
 #include "ui/settings_page.h"
 
-#include "ui/controls.h"
-#include "ui/history_service.h"
-#include "ui/preferences.h"
-#include "ui/platform.h"
-#include "ui/qt_text.h"
+#include "widgets/controls.h"
+#include "widgets/history_service.h"
+#include "widgets/platform.h"
+#include "widgets/preferences.h"
+#include "widgets/qt_text.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -21,16 +21,16 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     // The colour is the palette's link colour, which the skin sets.
-    link->setStyleSheet(
-        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
-                       "QPushButton:focus { border: 1px dashed palette(link); }"));
+    link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
+                                       "QPushButton:focus { border: 1px dashed palette(link); }"));
     QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
     return link;
 }
 
 } // namespace
 
-SettingsPage::SettingsPage(const Settings& settings, QWidget* parent) : QWidget(parent)
+SettingsPage::SettingsPage(const Settings& settings, Preferences* preferences, HistoryService* history, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("设置"));
     QWidget* page = this;
@@ -52,19 +52,18 @@ SettingsPage::SettingsPage(const Settings& settings, QWidget* parent) : QWidget(
     auto* keep = placed<QCheckBox>(page, "记录观看历史", {56, 258, 160, 22});
     keep->setText(QStringLiteral("记录观看历史"));
     auto* clear = pushButton(page, "清除全部记录", {226, 257, 100, 24}, QStringLiteral("清除全部记录"));
-    HistoryService* history = historyService();
     keep->setChecked(history && history->enabled());
     keep->setEnabled(history != nullptr);
     clear->setEnabled(history != nullptr);
-    connect(keep, &QCheckBox::toggled, this, [](bool on) {
-        if (Preferences* remembered = preferences())
-            remembered->setHistoryEnabled(on);
-        if (HistoryService* service = historyService())
-            service->setEnabled(on);
+    connect(keep, &QCheckBox::toggled, this, [preferences, history](bool on) {
+        if (preferences)
+            preferences->setHistoryEnabled(on);
+        if (history)
+            history->setEnabled(on);
     });
-    connect(clear, &QPushButton::clicked, this, [] {
-        if (HistoryService* service = historyService())
-            service->clearAll();
+    connect(clear, &QPushButton::clicked, this, [history] {
+        if (history)
+            history->clearAll();
     });
 }
 

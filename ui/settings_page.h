@@ -11,10 +11,15 @@ class QLabel;
 
 namespace pelizo {
 
+class HistoryService;
+class Preferences;
+
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsPage(const Settings& settings, QWidget* parent = nullptr);
+    // `preferences` and `history` (either may be null) keep the history switch.
+    SettingsPage(const Settings& settings, Preferences* preferences, HistoryService* history,
+                 QWidget* parent = nullptr);
 
     // The check found this program current: both versions.
     void showVersions(const std::string& latest);

@@ -1,10 +1,10 @@
 #include "ui/update_window.h"
 
 #include "app/version_check.h"
-#include "ui/button_art.h"
-#include "ui/controls.h"
-#include "ui/platform.h"
-#include "ui/qt_text.h"
+#include "widgets/button_art.h"
+#include "widgets/controls.h"
+#include "widgets/platform.h"
+#include "widgets/qt_text.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 // the pointer on its episodes (or moving through them by keys) or pressing on one prepares a page whose renderer the
 // player's browser then plays in; a glance at a title prepares nothing, and leaving for the grid closes what was
 // prepared.
-#include "ui/engine_warmup.h"
+#include "player/engine_warmup.h"
 #include "player_fixture.h"
 #include "ui/details_page.h"
 

@@ -8,11 +8,11 @@
 #include "gui_fixture.h"
 #include "net/http_access.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/poster_image.h"
 #include "ui/search_page.h"
 #include "ui/update_window.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/poster_image.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -124,7 +124,7 @@ void FaultTest::brokenListing()
     QVERIFY(w.isVisible());
     QCOMPARE(labelText(&w, "透明标签_页数"), pageLabel);
     QCOMPARE(visibleTiles(w), tiles);
-    QCOMPARE(appState().listingItems.size(), size_t(tiles));
+    QCOMPARE(w.libraryPage()->listingItems().size(), size_t(tiles));
     QCOMPARE(control<QPushButton>(&w, "下一页")->isEnabled(), tiles > 0);
     if (fault == Fault::Slow)
         QVERIFY(s.answeredWhileLoading);
@@ -290,8 +290,8 @@ void FaultTest::closingStopsWorkInFlight()
         showPosterLater(window.findChild<PictureBox*>(QStringLiteral("图片框2")), silentPoster);
 
         QVERIFY(window.runCreatedHandler());
-        appState().currentDetailUrl = "http://" + settings.seriesHost + "/tv/1.html";
-        window.detailsPage()->load();
+        window.detailsPage()->load(
+            titleRef("http://" + settings.seriesHost + "/tv/1.html", "", "", settings.catalogueHosts()));
         QTRY_VERIFY_WITH_TIMEOUT(config.requests >= 2 && silent->requests().size() >= 4, 10000);
         QVERIFY(appState().listLoading);
         QVERIFY(window.searchPage()->searching());

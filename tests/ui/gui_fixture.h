@@ -9,11 +9,11 @@
 #include "ui/details_page.h"
 #include "ui/library_page.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/platform.h"
-#include "ui/qt_text.h"
 #include "ui/search_page.h"
-#include "ui/ui_thread.h"
+#include "widgets/picture_box.h"
+#include "widgets/platform.h"
+#include "widgets/qt_text.h"
+#include "widgets/ui_thread.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,11 +5,11 @@
 #include "demo/png_image.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
-#include "ui/application.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/picture_button.h"
-#include "ui/poster_image.h"
+#include "widgets/application.h"
+#include "widgets/picture_box.h"
+#include "widgets/picture_button.h"
+#include "widgets/poster_image.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -37,7 +37,7 @@ bool tileShows(const MainWindow& w, int k, const demo::Title& title)
     const QImage expected = decodeScaledImage(QByteArray::fromStdString(
                                                   demo::posterPng(static_cast<uint32_t>(title.id))),
                                               tile->size());
-    const auto& items = appState().listingItems;
+    const auto& items = w.libraryPage()->listingItems();
     return tile->isVisible() && tile->hasPicture()
         && tile->picture().toImage().convertToFormat(QImage::Format_RGB32)
                == expected.convertToFormat(QImage::Format_RGB32)
@@ -83,7 +83,7 @@ void LibraryPageTest::startupShowsTheFirstGrid()
     QVERIFY(!control<QPushButton>(&w, "上一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "下一页")->isEnabled());
     QCOMPARE(visibleTiles(w), 35);
-    QCOMPARE(appState().listingItems.size(), size_t(35));
+    QCOMPARE(w.libraryPage()->listingItems().size(), size_t(35));
     QCOMPARE(w.libraryPage()->tileLabel(36)->text(), toQt(demo::series()[0].name));
     QVERIFY(w.libraryPage()->tilePicture(35)->hasPicture());
     // Tile 9: column 1, row 1 of the grid; its label likewise.
@@ -115,7 +115,7 @@ void LibraryPageTest::pagingButtonsAndTheirBounds()
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
     QCOMPARE(visibleTiles(w), 30);
     QVERIFY(!w.libraryPage()->tileLabel(31 + 35)->isVisible());
-    QCOMPARE(appState().listingItems.size(), size_t(30));
+    QCOMPARE(w.libraryPage()->listingItems().size(), size_t(30));
     clickAndSettle(&w, "上一页");
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("2/3"));
     QCOMPARE(visibleTiles(w), 35);
@@ -131,7 +131,7 @@ void LibraryPageTest::postersOutOfOrderOrFailing()
     MainWindow& w = s.window;
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/3"));
     QVERIFY(!appState().listLoading);
-    QCOMPARE(appState().listingItems.size(), size_t(35));
+    QCOMPARE(w.libraryPage()->listingItems().size(), size_t(35));
     for (int k = 1; k <= 35; ++k) {
         if (k == 5)
             continue;
@@ -141,7 +141,7 @@ void LibraryPageTest::postersOutOfOrderOrFailing()
     QVERIFY(w.libraryPage()->tilePicture(5)->isVisible());
     QVERIFY(!w.libraryPage()->tilePicture(5)->hasPicture());
     QCOMPARE(w.libraryPage()->tileLabel(40)->text(), toQt(broken.name));
-    QVERIFY(appState().listingItems[4].find("/tv/" + std::to_string(broken.id) + ".html") != std::string::npos);
+    QVERIFY(w.libraryPage()->listingItems()[4].find("/tv/" + std::to_string(broken.id) + ".html") != std::string::npos);
 }
 
 void LibraryPageTest::laterLoaderWinsOverPostersStillArriving()
@@ -170,7 +170,7 @@ void LibraryPageTest::laterLoaderWinsOverPostersStillArriving()
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("3/3"));
     QVERIFY(!appState().listLoading);
     QCOMPARE(visibleTiles(w), 30);
-    QCOMPARE(appState().listingItems.size(), size_t(30));
+    QCOMPARE(w.libraryPage()->listingItems().size(), size_t(30));
     for (int k = 1; k <= 30; ++k)
         QVERIFY2(tileShows(w, k, demo::series()[size_t(70 + k - 1)]), qPrintable(QString::number(k)));
 }
@@ -321,9 +321,9 @@ void LibraryPageTest::busyGuardRefusesEveryCommand()
         QCOMPARE(s.fixture.messages.back().owner, &w);
     }
     QVERIFY(control<QRadioButton>(&w, "单选框_电视剧")->isChecked());
-    w.openFromTile(w.libraryPage()->tilePicture(3));
+    w.openFromTile(w.libraryPage()->titleOfTile(3), w.libraryPage()->tilePicture(3));
     QCOMPARE(s.fixture.lastMessage(), QStringLiteral("请稍待片刻，列表还没加载完呢~ "));
-    QVERIFY(appState().currentDetailUrl.empty());
+    QVERIFY(w.detailsPage()->title().detailUrl.empty());
 
     s.fixture.messages.clear();
     w.tabs()->setCurrentIndex(2);

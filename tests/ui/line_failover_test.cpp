@@ -2,8 +2,8 @@
 // by itself; the line that played is where the next episode and the next
 // player start; when every line fails, the player says so and offers 重试.
 #include "demo/faults.h"
+#include "player/player_window.h"
 #include "player_fixture.h"
-#include "ui/player_window.h"
 
 #include <QComboBox>
 #include <QWebEngineView>
@@ -24,11 +24,6 @@ QComboBox* linesOf(PlayerWindow* player) { return player->findChild<QComboBox*>(
 class LineFailoverTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        PlayerWindow::setLoadTimeLimit(20000);
-        PlayerWindow::setFailoverDelay(3000);
-    }
     void aDeadLineGivesWayToTheNext_data();
     void aDeadLineGivesWayToTheNext();
     void everyLineDead();
@@ -51,14 +46,14 @@ void LineFailoverTest::aDeadLineGivesWayToTheNext()
     demo::DemoOptions options;
     options.lineFaults[1] = fault;
     OpenTitle open(true, 2, options);
-    PlayerWindow::setLoadTimeLimit(timeLimitMs);
+    open.window.detailsPage()->setFailoverTimes({timeLimitMs, 3000});
     PlayerWindow* player = open.play(0);
     QVERIFY(player);
     QLabel* hint = hintOf(player);
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，3秒后自动换到线路2"), 20000);
     QVERIFY(player->findChild<QPushButton*>(QStringLiteral("取消换线"))->isVisible());
     QVERIFY(!hint->toolTip().isEmpty());
-    QVERIFY(appState().lineMemory.hasFailed(appState().currentDetailUrl, 0));
+    QVERIFY(open.window.lineMemory().hasFailed(open.window.detailsPage()->title().detailUrl, 0));
 
     QTRY_COMPARE_WITH_TIMEOUT(linesOf(player)->currentIndex(), 1, 10000);
     QVERIFY(videoPlays(viewOf(player)));
@@ -73,7 +68,7 @@ void LineFailoverTest::everyLineDead()
     demo::DemoOptions options;
     options.lineFaults = {{1, LineFault::Refused}, {2, LineFault::Refused}, {3, LineFault::Refused}};
     OpenTitle open(true, 2, options);
-    PlayerWindow::setFailoverDelay(200);
+    open.window.detailsPage()->setFailoverTimes({20000, 200});
     PlayerWindow* player = open.play(0);
     QVERIFY(player);
     auto* retry = player->findChild<QPushButton*>(QStringLiteral("重试线路"));
@@ -96,7 +91,7 @@ void LineFailoverTest::thePlayedLineIsRemembered()
     demo::DemoOptions options;
     options.lineFaults[1] = LineFault::Refused;
     OpenTitle open(true, 2, options);
-    PlayerWindow::setFailoverDelay(200);
+    open.window.detailsPage()->setFailoverTimes({20000, 200});
     PlayerWindow* player = open.play(0);
     QVERIFY(player);
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);

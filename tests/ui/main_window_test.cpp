@@ -5,10 +5,10 @@
 #include "demo/png_image.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
-#include "ui/application.h"
-#include "ui/picture_box.h"
-#include "ui/picture_button.h"
-#include "ui/poster_image.h"
+#include "widgets/application.h"
+#include "widgets/picture_box.h"
+#include "widgets/picture_button.h"
+#include "widgets/poster_image.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -184,7 +184,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(sources->currentIndex(), 0);
     QCOMPARE(episodes->topLevelItemCount(), 1);
     QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("正片"));
-    QCOMPARE(episodes->topLevelItem(0)->text(1), toQt(appState().filmSources[0].playUrl));
+    QCOMPARE(episodes->topLevelItem(0)->text(1), toQt(w.detailsPage()->playRequest(0).episodes[0].address));
     QVERIFY(episodes->topLevelItem(0)->text(1).contains(QString("/play/%1.html").arg(film.id)));
 
     // A series from a search hit; picking a source rebuilds the episode rows.
@@ -253,7 +253,8 @@ void MainWindowTest::hitWithNeitherPrefixStartsNoWorker()
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(text(&w, "透明标签_详情剧名"), QStringLiteral("别处"));
     QCOMPARE(control<QComboBox>(&w, "组合框_来源")->count(), 0);
-    QCOMPARE(appState().currentDetailUrl, std::string("http://elsewhere.localhost/x.html"));
+    QCOMPARE(w.detailsPage()->title().detailUrl, std::string("http://elsewhere.localhost/x.html"));
+    QCOMPARE(w.detailsPage()->title().kind, TitleKind::Unknown);
 }
 
 void MainWindowTest::versionCheck_data()

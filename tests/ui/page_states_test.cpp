@@ -8,8 +8,8 @@
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
 #include "started_window.h"
-#include "ui/picture_box.h"
-#include "ui/poster_image.h"
+#include "widgets/picture_box.h"
+#include "widgets/poster_image.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -136,7 +136,7 @@ void PageStatesTest::failedListingSaysWhyAndRetries()
     // The described results stay: "1/0", no tile, no entry.
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("1/0"));
     QCOMPARE(visibleTiles(w), 0);
-    QVERIFY(appState().listingItems.empty());
+    QVERIFY(w.libraryPage()->listingItems().empty());
     QVERIFY(gridStatus(w)->isVisible());
     QCOMPARE(gridStatusText(w), QStringLiteral("页面结构已变化，暂时无法解析"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());

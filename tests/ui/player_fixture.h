@@ -5,12 +5,12 @@
 #include "app/app_state.h"
 #include "browser/binding/binding.h"
 #include "gui_fixture.h"
-#include "ui/engine_module.h"
-#include "ui/engine_warmup.h"
+#include "player/engine_module.h"
+#include "player/engine_warmup.h"
+#include "player/player_events.h"
+#include "player/player_window.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/player_events.h"
-#include "ui/player_window.h"
+#include "widgets/picture_box.h"
 
 #include <QApplication>
 #include <QLabel>

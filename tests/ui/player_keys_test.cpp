@@ -2,8 +2,8 @@
 // it plays, or the page itself when it has none; episodes, lines and full
 // screen by key; the list of keys; names for a screen reader.
 #include "demo/faults.h"
+#include "player/player_window.h"
 #include "player_fixture.h"
-#include "ui/player_window.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -138,7 +138,7 @@ void PlayerKeysTest::aPageWithoutVideoGetsTheKey()
     demo::DemoOptions options;
     options.lineFaults[1] = demo::LineFault::NoVideo;
     OpenTitle open(true, 2, options);
-    PlayerWindow::setLoadTimeLimit(120000); // no switch to another line meanwhile
+    open.window.detailsPage()->setFailoverTimes({120000, 3000}); // no switch to another line meanwhile
     PlayerWindow* player = open.play(0);
     QVERIFY(player);
     QWebEngineView* view = viewOf(player);
@@ -147,7 +147,6 @@ void PlayerKeysTest::aPageWithoutVideoGetsTheKey()
     pressInPage(player, Qt::Key_Space);
     pressInPage(player, Qt::Key_Right);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "heard.join('|')").toString(), QStringLiteral(" |ArrowRight"), 10000);
-    PlayerWindow::setLoadTimeLimit(20000);
     closePlayer(player);
 }
 

@@ -4,13 +4,13 @@
 #include "browser/binding/binding.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
+#include "player/engine_module.h"
+#include "player/episode_panel.h"
+#include "player/player_events.h"
+#include "player/player_window.h"
 #include "player_fixture.h"
-#include "ui/engine_module.h"
-#include "ui/episode_panel.h"
 #include "ui/main_window.h"
-#include "ui/picture_box.h"
-#include "ui/player_events.h"
-#include "ui/player_window.h"
+#include "widgets/picture_box.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -41,6 +41,7 @@ private slots:
     void episodePanel();
     void fullScreenAndBack();
     void aFailingLineSaysSo();
+    void aSilentLineWaitsItsLimit();
 };
 
 void PlayerTest::playsTheEpisodeThroughLineOne()
@@ -111,10 +112,7 @@ void PlayerTest::lineTwoOpensAPopUpInTheSameBrowserAndStaysChosen()
     // Once the preview has played, the page's pop-up replaces the content of
     // the player's own browser.
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), open.episode(0), 40000);
-    {
-        std::lock_guard lock(appState().lastPopupMutex);
-        QCOMPARE(QString::fromStdString(appState().lastPopupAddress), open.episode(0));
-    }
+    QCOMPARE(QString::fromStdString(lastPopupAddress()), open.episode(0));
     QCOMPARE(allViews(), viewsBefore);
     QCOMPARE(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 
@@ -151,21 +149,27 @@ void PlayerTest::endsOfTheList()
 
 void PlayerTest::oneRowListHidesTheSteppingButtons()
 {
-    OpenTitle open(false, 1); // a film: one row, 正片
-    QCOMPARE(open.episodes->topLevelItemCount(), 1);
-    PlayerWindow* player = open.play(0);
-    QVERIFY(player);
-    QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 正片"));
-    for (const char* name : {"上一集", "下一集", "打开列表"})
-        QVERIFY2(!player->findChild<QWidget*>(QString::fromUtf8(name))->isVisible(), name);
-    for (const char* name : {"透明标签1", "组合框_线路", "刷新"})
-        QVERIFY2(player->findChild<QWidget*>(QString::fromUtf8(name))->isVisible(), name);
-    closePlayer(player);
+    {
+        OpenTitle open(false, 1); // a film: one row, 正片
+        QCOMPARE(open.episodes->topLevelItemCount(), 1);
+        PlayerWindow* player = open.play(0);
+        QVERIFY(player);
+        QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 正片"));
+        for (const char* name : {"上一集", "下一集", "打开列表"})
+            QVERIFY2(!player->findChild<QWidget*>(QString::fromUtf8(name))->isVisible(), name);
+        for (const char* name : {"透明标签1", "组合框_线路", "刷新"})
+            QVERIFY2(player->findChild<QWidget*>(QString::fromUtf8(name))->isVisible(), name);
+        closePlayer(player);
+    }
 
-    // The "暂无播放地址" kind of row, without an address, opens nothing.
-    open.episodes->topLevelItem(0)->setText(1, QString());
-    QVERIFY(open.play(0) == nullptr);
-    QVERIFY(open.window.isVisible());
+    // The "暂无播放地址" row of an unreadable page, without an address,
+    // opens nothing.
+    demo::DemoOptions unreadable;
+    unreadable.detailFault = demo::Fault::Garbage;
+    OpenTitle broken(false, 1, unreadable);
+    QTRY_COMPARE_WITH_TIMEOUT(broken.episodes->topLevelItem(0)->text(0), QStringLiteral("暂无播放地址"), 20000);
+    QVERIFY(broken.play(0) == nullptr);
+    QVERIFY(broken.window.isVisible());
 }
 
 // Enter on a row of the episode list plays it, as a double-click does.
@@ -227,7 +231,7 @@ void PlayerTest::fallbackHappensOncePerRun()
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(player)->title(), QStringLiteral("内置解析服务"), 20000);
     // The fallback is no failure of line 3: it plays there, and stays the line.
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 20000);
-    QVERIFY(!appState().lineMemory.hasFailed(appState().currentDetailUrl, 2));
+    QVERIFY(!open.window.lineMemory().hasFailed(open.window.detailsPage()->title().detailUrl, 2));
     QCOMPARE(player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->currentIndex(), 2);
     closePlayer(player);
 
@@ -344,7 +348,7 @@ void PlayerTest::aFailingLineSaysSo()
     // Line 1 fails at once; with timings on, the load is reported as failed.
     // The switch to the next line is announced, and 取消 keeps the described
     // notice in its place.
-    PlayerWindow::setFailoverDelay(60000);
+    open.window.detailsPage()->setFailoverTimes({20000, 60000});
     setTimingsEnabled(true);
     QTemporaryFile log;
     QVERIFY(log.open());
@@ -363,7 +367,8 @@ void PlayerTest::aFailingLineSaysSo()
         QCOMPARE(hint->text(), described);
         QVERIFY(!cancel->isVisible());
     };
-    refusedThenCancelled(QStringLiteral("线路1打不开，60秒后自动换到线路2"), QStringLiteral("线路1打不开，请换一条线路"));
+    refusedThenCancelled(QStringLiteral("线路1打不开，60秒后自动换到线路2"),
+                         QStringLiteral("线路1打不开，请换一条线路"));
     dup2(standardError, 2);
     close(standardError);
     setTimingsEnabled(false);
@@ -379,7 +384,8 @@ void PlayerTest::aFailingLineSaysSo()
         QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
     };
     chooseLine(4);
-    refusedThenCancelled(QStringLiteral("线路5打不开，60秒后自动换到线路6"), QStringLiteral("线路5打不开，请换一条线路"));
+    refusedThenCancelled(QStringLiteral("线路5打不开，60秒后自动换到线路6"),
+                         QStringLiteral("线路5打不开，请换一条线路"));
     QVERIFY(hint->toolTip().contains("ERR_CONNECTION_REFUSED"));
     QVERIFY(hint->geometry().right() < player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->x());
 
@@ -392,20 +398,43 @@ void PlayerTest::aFailingLineSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 20000);
 
-    // A line that does not answer: the bar shows while it loads, and after the
-    // time limit the hint says so.
-    PlayerWindow::setLoadTimeLimit(1000);
-    chooseLine(5);
+    closePlayer(player);
+}
+
+// A line that does not answer: the bar shows while it loads, and after the
+// time limit the hint says so.
+void PlayerTest::aSilentLineWaitsItsLimit()
+{
+    std::unique_ptr<LoopbackServer> silent;
+    silent = std::make_unique<LoopbackServer>([&silent](const HttpRequest&) {
+        silent->pause(60000);
+        return HttpResponse{};
+    });
+    QVERIFY(silent->start());
+    OpenTitle open(true, 2);
+    auto& lines = appState().InterfaceList;
+    lines.insert(lines.begin(), silent->baseUrl() + "/jiexi.html?url="); // line 1
+    open.window.detailsPage()->setFailoverTimes({1000, 60000});
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    auto* hint = player->findChild<QLabel*>(QStringLiteral("透明标签1"));
+    auto* progress = player->findChild<QProgressBar*>(QStringLiteral("加载进度"));
+    auto* cancel = player->findChild<QPushButton*>(QStringLiteral("取消换线"));
+    const auto chooseLine = [&](int index) {
+        player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->setCurrentIndex(index);
+        QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
+    };
     QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
-    refusedThenCancelled(QStringLiteral("线路6打不开，60秒后自动换到线路2"), QStringLiteral("线路6没有响应，请换一条线路"));
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，60秒后自动换到线路2"), 20000);
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(hint->text(), QStringLiteral("线路1没有响应，请换一条线路"));
     QVERIFY(progress->isVisible());
     // Choosing again while that page still loads starts a fresh time limit:
     // the hint is the plain one at once, and says so again only later.
-    chooseLine(5);
+    chooseLine(0);
     QCOMPARE(hint->text(), kHint);
-    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路6打不开，60秒后自动换到线路2"), 20000);
-    PlayerWindow::setLoadTimeLimit(20000);
-    PlayerWindow::setFailoverDelay(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，60秒后自动换到线路2"), 20000);
     closePlayer(player);
     silent->stop();
 }

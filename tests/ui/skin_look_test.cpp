@@ -1,13 +1,13 @@
 // The skin engine dressing the real windows, offscreen: the default skin's
 // colours reach the palette and its rules reach every window, a refused skin
 // changes nothing, and the menu 菜单1 switches skins.
-#include "ui/skin_look.h"
+#include "widgets/skin_look.h"
 #include "gui_fixture.h"
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
 #include "ui/main_window.h"
-#include "ui/row_height.h"
+#include "widgets/row_height.h"
 
 #include <QLabel>
 #include <QMenu>

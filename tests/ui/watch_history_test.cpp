@@ -3,15 +3,15 @@
 // page's button) plays on from there.
 #include "player_fixture.h"
 #include "ui/functions_page.h"
-#include "ui/history_service.h"
-#include "ui/preferences.h"
+#include "widgets/history_service.h"
+#include "widgets/preferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 
 using namespace pelizo;
@@ -21,7 +21,8 @@ namespace {
 
 double clockOf(PlayerWindow* player)
 {
-    return evaluate(viewOf(player), "document.querySelector('video') ? document.querySelector('video').currentTime : -1")
+    return evaluate(viewOf(player),
+                    "document.querySelector('video') ? document.querySelector('video').currentTime : -1")
         .toDouble();
 }
 
@@ -33,11 +34,11 @@ PlayerWindow* openPlayerWindow()
     return nullptr;
 }
 
-std::optional<HistoryEntry> stored(const std::string& url)
+std::optional<HistoryEntry> stored(HistoryService& history, const std::string& url)
 {
     std::optional<HistoryEntry> found;
     bool done = false;
-    historyService()->find(url, [&](std::optional<HistoryEntry> e) {
+    history.find(url, [&](std::optional<HistoryEntry> e) {
         found = std::move(e);
         done = true;
     });
@@ -69,7 +70,7 @@ void WatchHistoryTest::keptAndContinued()
 {
     QFETCH(int, line);
     OpenTitle open(true, 2);
-    const std::string url = appState().currentDetailUrl;
+    const std::string url = open.window.detailsPage()->title().detailUrl;
     PlayerWindow* player = open.play(3);
     QVERIFY(player);
     if (line != 0) {
@@ -80,7 +81,7 @@ void WatchHistoryTest::keptAndContinued()
     QTRY_VERIFY_WITH_TIMEOUT(clockOf(player) >= 6, 20000);
     closePlayer(player);
 
-    const auto entry = stored(url);
+    const auto entry = stored(*open.window.history(), url);
     QVERIFY(entry);
     QVERIFY2(entry->position >= 5 && entry->position <= 7.5, qPrintable(QString::number(entry->position)));
     QCOMPARE(entry->episode, 3);
@@ -117,7 +118,7 @@ void WatchHistoryTest::keptAndContinued()
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 0, 10000);
-    QVERIFY(!stored(url));
+    QVERIFY(!stored(*open.window.history(), url));
 }
 
 void WatchHistoryTest::historyOffErasesTheFile()
@@ -128,29 +129,29 @@ void WatchHistoryTest::historyOffErasesTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
     closePlayer(player);
     const QString file = QString::fromStdString(open.fixture.settings.historyFile);
-    historyService()->waitForIdle();
+    open.window.history()->waitForIdle();
     QVERIFY(QFile::exists(file));
 
     open.window.tabs()->setCurrentIndex(3);
     // 清除全部记录 empties it, and keeps it on.
-    const std::string url = appState().currentDetailUrl;
-    QVERIFY(stored(url));
+    const std::string url = open.window.detailsPage()->title().detailUrl;
+    QVERIFY(stored(*open.window.history(), url));
     QTest::mouseClick(open.window.findChild<QPushButton*>(QStringLiteral("清除全部记录")), Qt::LeftButton);
-    historyService()->waitForIdle();
-    QVERIFY(!stored(url));
-    QVERIFY(historyService()->enabled());
+    open.window.history()->waitForIdle();
+    QVERIFY(!stored(*open.window.history(), url));
+    QVERIFY(open.window.history()->enabled());
     auto* keep = open.window.findChild<QCheckBox*>(QStringLiteral("记录观看历史"));
     QVERIFY(keep->isChecked());
     keep->click();
-    historyService()->waitForIdle();
+    open.window.history()->waitForIdle();
     QVERIFY(!QFile::exists(file));
-    QVERIFY(!preferences()->historyEnabled());
+    QVERIFY(!open.window.preferences()->historyEnabled());
     // Nothing is written while it is off.
     player = open.play(1);
     QVERIFY(player);
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
     closePlayer(player);
-    historyService()->waitForIdle();
+    open.window.history()->waitForIdle();
     QVERIFY(!QFile::exists(file));
 }
 
@@ -166,7 +167,7 @@ void WatchHistoryTest::noPlaceForTheHistory()
     MainWindow window(fixture.settings);
     window.show();
     QVERIFY(window.runCreatedHandler());
-    historyService()->waitForIdle();
+    window.history()->waitForIdle();
     window.tabs()->setCurrentIndex(4);
     auto* note = window.findChild<QLabel*>(QStringLiteral("观看记录提示"));
     QTRY_VERIFY_WITH_TIMEOUT(note->text().startsWith(QStringLiteral("无法打开观看记录文件")), 10000);
@@ -216,7 +217,7 @@ void WatchHistoryTest::smallThingsPersist()
     QVERIFY(window.runCreatedHandler());
     QVERIFY(window.findChild<QRadioButton*>(QStringLiteral("单选框_电影"))->isChecked());
     QCOMPARE(appState().listingCategory, 1);
-    QCOMPARE(preferences()->playerSize(), QSize(900, 600));
+    QCOMPARE(window.preferences()->playerSize(), QSize(900, 600));
 }
 
 int main(int argc, char** argv) { return runWithEngine<WatchHistoryTest>(argc, argv); }
