@@ -57,7 +57,6 @@ int main(int argc, char** argv)
     // The main window is hidden while other windows stand alone; the program
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);
-    pelizo::installMessagePump();
     // The look the skin gives is the application's before its window is
     // built, so that every widget is polished once, in its final style,
     // instead of once more when the created handler attaches the skin.
