@@ -70,8 +70,6 @@ int main(int argc, char** argv)
     window.setSkinAttachStep([&prepared, applied] {
         pelizo::reportMicroseconds("loading the skin engine", prepared.loading);
         pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
-        // Later skins, from the menu, apply as the engine commits them.
-        pelizo::installSkinLook();
         pelizo::reportMicroseconds("applying the skin", std::chrono::duration_cast<std::chrono::microseconds>(applied));
     });
     window.show();
