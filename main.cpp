@@ -57,7 +57,6 @@ int main(int argc, char** argv)
     // The main window is hidden while other windows stand alone; the program
     // ends only where it says so.
     app.setQuitOnLastWindowClosed(false);
-    pelizo::installMessagePump();
     // The look the skin gives is the application's before its window is
     // built, so that every widget is polished once, in its final style,
     // instead of once more when the created handler attaches the skin.
@@ -71,8 +70,6 @@ int main(int argc, char** argv)
     window.setSkinAttachStep([&prepared, applied] {
         pelizo::reportMicroseconds("loading the skin engine", prepared.loading);
         pelizo::reportMicroseconds("attaching the skin", prepared.attaching);
-        // Later skins, from the menu, apply as the engine commits them.
-        pelizo::installSkinLook();
         pelizo::reportMicroseconds("applying the skin", std::chrono::duration_cast<std::chrono::microseconds>(applied));
     });
     window.show();

@@ -12,6 +12,7 @@ bool versionDiffers(const std::string& latestVersion) { return latestVersion != 
 UpdateInfo fetchUpdateInfo(const std::string& configUrl)
 {
     const std::string notesText = InetAccess(configUrl);
+    // Fetched again on purpose: the notes and the number are two separate reads of the file.
     const std::string numberText = InetAccess(configUrl);
     return readUpdateInfo(notesText, numberText);
 }

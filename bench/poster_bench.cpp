@@ -150,7 +150,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    installMessagePump();
     // Rounds alternate between the two grids, so that both meet the same
     // machine; the first round pays for what any first window pays (fonts,
     // styles, plugins) and is left out.

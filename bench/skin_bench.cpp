@@ -28,7 +28,7 @@ void BM_SkinEngineFirstLoadAndAttach(benchmark::State& state)
     registerSkinHost();
     for (auto _ : state) {
         benchmark::DoNotOptimize(loadSkinEngine());
-        benchmark::DoNotOptimize(attachSkin(benchSkin()));
+        benchmark::DoNotOptimize(attachSkin(benchSkin()).answer);
     }
     skinEngine().unload();
 }
@@ -39,7 +39,7 @@ void BM_SkinEngineLoadAndAttach(benchmark::State& state)
     registerSkinHost();
     for (auto _ : state) {
         benchmark::DoNotOptimize(skinEngine().load(engineImage()));
-        benchmark::DoNotOptimize(attachSkin(benchSkin()));
+        benchmark::DoNotOptimize(attachSkin(benchSkin()).answer);
         state.PauseTiming();
         skinEngine().unload();
         state.ResumeTiming();
@@ -65,7 +65,7 @@ void BM_SkinEngineAttach(benchmark::State& state)
     registerSkinHost();
     skinEngine().load(engineImage());
     for (auto _ : state)
-        benchmark::DoNotOptimize(attachSkin(benchSkin()));
+        benchmark::DoNotOptimize(attachSkin(benchSkin()).answer);
     skinEngine().unload();
 }
 BENCHMARK(BM_SkinEngineAttach)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,11 @@
 // The current fuzz input as every server's answer: the transport seam
-// (net/transport_seam.h) hands it to each connection a client opens, the
+// (net/testing/transport_seam.h) hands it to each connection a client opens, the
 // first and those of followed redirects, over a local socket pair. libcurl
 // parses it and the clients handle it as they would a server's bytes; no
 // connection is made and no name is looked up.
 #pragma once
 
-#include "net/transport_seam.h"
+#include "net/testing/transport_seam.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "net/curl_transfer.h"
 
 #include "net/header_lines.h"
-#include "net/transport_seam_session.h"
 #include "text/cancellation.h"
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
@@ -186,6 +186,12 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     return 0;
 }
 
+std::atomic<TransferDetourStart>& transferDetour()
+{
+    static std::atomic<TransferDetourStart> start{nullptr};
+    return start;
+}
+
 } // namespace
 
 std::string TransferResult::statusLine() const
@@ -212,11 +218,13 @@ std::string wireAddress(const std::string& gbkAddress)
     return out;
 }
 
+void setTransferDetour(TransferDetourStart start) { transferDetour().store(start); }
+
 TransferResult runTransfer(const TransferRequest& request)
 {
     initialiseCurlOnce();
     TransferResult result;
-    SeamSession seam; // declared before the handle, which it must outlive
+    std::unique_ptr<TransferDetour> detour; // declared before the handle, which it must outlive
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
         result.curlCode = CURLE_FAILED_INIT;
@@ -315,7 +323,8 @@ TransferResult runTransfer(const TransferRequest& request)
     } else {
         curl_easy_setopt(h, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
     }
-    seam.attach(h, request); // only while fuzzing or testing
+    if (const TransferDetourStart start = transferDetour().load())
+        detour = start(h, request);
 
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);

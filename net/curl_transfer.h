@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ struct TransferResult {
 };
 
 TransferResult runTransfer(const TransferRequest& request);
+
+// The one place where something may stand in for the network: a detour, when
+// one is set, is handed each transfer's easy handle (a CURL*) and request once
+// their options are set, before the transfer runs, and may set options of its
+// own; what it returns lives until the handle has been cleaned up. Only test
+// and fuzz builds set one (net/testing/transport_seam.h); the program never
+// does, and then a transfer is untouched.
+struct TransferDetour {
+    virtual ~TransferDetour() = default;
+};
+using TransferDetourStart = std::unique_ptr<TransferDetour> (*)(void* easy, const TransferRequest& request);
+void setTransferDetour(TransferDetourStart start);
 
 // An address as it travels: code page 936 converted to UTF-8, with bytes of
 // 0x80 and above, blanks, control characters and the characters that may

@@ -128,7 +128,6 @@ void fail(const HttpAccessArgs& args, std::string_view text)
 {
     if (args.errorText)
         *args.errorText = text;
-    pumpMessages();
 }
 
 // Removes every blank, the space and the double-byte space A1A1, walking
@@ -265,9 +264,7 @@ std::string HttpAccess(const std::string& address, const HttpAccessArgs& args)
 
     std::string result = std::move(response.body);
     result.resize(std::min(result.size(), result.find('\0')));
-    result = decodeDeclaredCharset(std::move(result));
-    pumpMessages();
-    return result;
+    return decodeDeclaredCharset(std::move(result));
 }
 
 std::string mergeCookies(std::string& cookieText, std::string& received)

@@ -23,6 +23,7 @@ bool scrapeFilmInfo(const std::string& detailUrl, FilmDetail& detail, std::strin
 int scrapeFilmSources(const std::string& detailUrl, std::vector<FilmSource>& sources, std::string& reason)
 {
     std::string status;
+    // Fetched again on purpose: info and sources are two separate reads of the page.
     const std::string page = fetchPage(detailUrl, status);
     const int n = parseFilmSources(page, sources, reason);
     if (n == 0 && reason.empty())

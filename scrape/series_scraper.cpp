@@ -86,6 +86,7 @@ bool scrapeSeriesInfo(const std::string& detailUrl, SeriesDetail& detail, std::s
 int scrapeSeriesSources(const std::string& detailUrl, std::vector<SeriesSource>& sources, std::string& reason)
 {
     std::string status;
+    // Fetched again on purpose: info and sources are two separate reads of the page.
     const std::string page = fetchPage(detailUrl, status);
     const int n = parseSeriesSources(page, sources, reason);
     if (n == 0 && reason.empty())

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pelizo::skin {
 namespace {
@@ -19,19 +20,11 @@ PreparedSkinResult prepare(std::span<const uint8_t> skin)
     result.loaded = loadSkinEngine();
     result.loading = since(loadStart);
 
-    // The commit is kept for the caller; the applier goes again before the
-    // thread ends, so none of the caller's own can be replaced meanwhile.
     const auto attachStart = Clock::now();
-    std::optional<SkinOutput> committed;
-    setSkinApplier([&committed](const SkinOutput& output) {
-        committed = output;
-        return true;
-    });
-    result.attached = attachSkin(skin, std::string(), 0, 0, 0);
-    setSkinApplier(nullptr);
+    AttachedSkin attached = attachSkin(skin, std::string(), 0, 0, 0);
     result.attaching = since(attachStart);
-    if (result.attached == 1)
-        result.output = std::move(committed);
+    result.attached = attached.answer;
+    result.output = std::move(attached.output);
     return result;
 }
 

@@ -1,8 +1,8 @@
 // Loading the skin engine and its first attach are emulation: milliseconds of
 // work that needs no window. A PreparedSkin does both on a thread of its own,
 // started at the place of the load, while the program builds its application
-// object and main window; the engine's commit is kept, not applied, so that
-// the user-interface thread applies it once it is ready for it.
+// object and main window; the engine's commit comes back with the result, for
+// the user-interface thread to apply once it is ready for it.
 #pragma once
 
 #include "skin/skin_host.h"
@@ -29,7 +29,7 @@ class PreparedSkin {
 public:
     // Starts loading the engine into the global loader and attaching `skin`
     // (no password, 0, 0, 0). The skin's bytes must outlive the preparation.
-    // Until take() returns, nothing else may attach a skin or set the applier.
+    // Until take() returns, nothing else may attach a skin.
     explicit PreparedSkin(std::span<const uint8_t> skin);
     ~PreparedSkin();
     PreparedSkin(const PreparedSkin&) = delete;

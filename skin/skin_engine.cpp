@@ -3,9 +3,9 @@
 #include "pe/guest_call.h"
 #include "pe/host_kernel.h"
 #include "skin/engine_image.h"
-#include "skin/skin_host.h"
 
 #include <string>
+#include <utility>
 
 namespace pelizo::skin {
 
@@ -21,12 +21,12 @@ bool loadSkinEngine()
     return skinEngine().load(engineImage());
 }
 
-uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password, uint32_t first, uint32_t second,
-                    uint32_t third)
+AttachedSkin attachSkin(std::span<const uint8_t> skin, std::string_view password, uint32_t first, uint32_t second,
+                        uint32_t third)
 {
     const uint32_t attach = skinEngine().procAddress("SkinH_AttachRes");
     if (!attach)
-        return 0;
+        return {};
     const uint32_t skinAddress = pe::guestCopy(skin);
     uint32_t passwordAddress = 0;
     if (!password.empty()) {
@@ -34,12 +34,18 @@ uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password, ui
         text.push_back('\0');
         passwordAddress = pe::guestCopy({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
         if (!passwordAddress)
-            return 0;
+            return {};
     }
     if (!skin.empty() && !skinAddress)
-        return 0;
+        return {};
     const uint32_t args[] = {skinAddress, static_cast<uint32_t>(skin.size()), passwordAddress, first, second, third};
-    return pe::callGuest(attach, args).value_or(0);
+    takeCommittedSkin(); // a commit left over from a call that faulted halfway
+    AttachedSkin attached;
+    attached.answer = pe::callGuest(attach, args).value_or(0);
+    std::optional<SkinOutput> committed = takeCommittedSkin();
+    if (attached.answer == 1)
+        attached.output = std::move(committed);
+    return attached;
 }
 
 void restSkinEngine() { pe::releaseGuestCpu(); }

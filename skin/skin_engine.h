@@ -4,8 +4,10 @@
 #pragma once
 
 #include "pe/module_loader.h"
+#include "skin/skin_host.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -18,16 +20,23 @@ pe::ModuleLoader& skinEngine();
 // image into the global loader (no import resolver). True when loaded.
 bool loadSkinEngine();
 
+struct AttachedSkin {
+    // The export's answer: 1 when the engine took the skin and committed it.
+    uint32_t answer = 0;
+    // What the engine committed, when it answered 1; nothing is applied here.
+    std::optional<SkinOutput> output;
+};
+
 // Calls "SkinH_AttachRes" of the loaded engine with the skin bytes, their
 // count, the password (a null pointer when empty) and the three integers, and
-// returns its result. 0 without a call when the engine holds no such export,
-// and 0 when the call faults.
+// returns its answer with what it committed. Answer 0 without a call when the
+// engine holds no such export, and 0 when the call faults.
 //
 // The engine reads the bytes and the password at 32-bit addresses: they are
 // handed to it as copies in low memory, which stay in place for the rest of
 // the run (equal skins share one copy), as the engine may keep the pointer.
-uint32_t attachSkin(std::span<const uint8_t> skin, std::string_view password = {}, uint32_t first = 0,
-                    uint32_t second = 0, uint32_t third = 0);
+AttachedSkin attachSkin(std::span<const uint8_t> skin, std::string_view password = {}, uint32_t first = 0,
+                        uint32_t second = 0, uint32_t third = 0);
 
 // Between attaches, which come once at start-up and then only when the user
 // picks a skin, the emulator the engine runs under gives its memory back

@@ -3,6 +3,7 @@
 #include "pe/image_host.h"
 
 #include <mutex>
+#include <utility>
 
 namespace pelizo::skin {
 namespace {
@@ -12,11 +13,11 @@ namespace {
 constexpr size_t kMaxColours = 4096;
 constexpr size_t kMaxStyleSheet = 4 * 1024 * 1024;
 
-// The skin being built between Begin and Commit.
+// The skin being built between Begin and Commit, and the last one committed.
 struct PendingSkin {
     SkinOutput output;
     bool begun = false;
-    SkinApplier applier;
+    std::optional<SkinOutput> committed;
 };
 
 PendingSkin& pending()
@@ -57,16 +58,13 @@ uint32_t commit(const uint32_t*)
     if (!pending().begun)
         return 0;
     pending().begun = false;
-    const SkinOutput output = std::move(pending().output);
-    pending().output = {};
-    if (!pending().applier)
-        return 1;
-    return pending().applier(output) ? 1 : 0;
+    pending().committed = std::exchange(pending().output, {});
+    return 1;
 }
 
 } // namespace
 
-void setSkinApplier(SkinApplier applier) { pending().applier = std::move(applier); }
+std::optional<SkinOutput> takeCommittedSkin() { return std::exchange(pending().committed, std::nullopt); }
 
 void registerSkinHost()
 {

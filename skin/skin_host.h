@@ -6,14 +6,13 @@
 //   SkinHost_Commit()                         applies it; 1 when applied
 // all stdcall. A role is a Qt palette role number in bits 0-7 and its group in
 // bits 8-9 (0 every group, 1 active, 2 disabled, 3 inactive); the style text
-// is UTF-8, handed over in pieces that Commit joins. What Commit hands on is
-// a SkinOutput; the window layer installs the applier that turns it into the
-// application's palette and style sheet. Without an applier (the command-line
-// tool, core tests) Commit accepts the skin and applies nothing.
+// is UTF-8, handed over in pieces that Commit joins. Commit keeps what it was
+// given as a SkinOutput and accepts it; attachSkin (skin/skin_engine.h) hands
+// that to its caller, and applying it is the caller's business.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,9 @@ struct SkinOutput {
     std::string styleSheet;
 };
 
-using SkinApplier = std::function<bool(const SkinOutput&)>;
-void setSkinApplier(SkinApplier applier);
+// What the engine committed since the last call, if anything; the host
+// keeps nothing afterwards.
+std::optional<SkinOutput> takeCommittedSkin();
 
 // Registers "skinhost.dll" with the image host (once; later calls do nothing).
 void registerSkinHost();

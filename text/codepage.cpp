@@ -388,8 +388,6 @@ std::string gbkToUtf8(std::string_view gbk)
     return out;
 }
 
-void appendUtf8AsGbk(std::string_view utf8, std::string& out) { convertByTables(utf8, false, true, out); }
-
 void appendGbkAsUtf8(std::string_view gbk, std::string& out) { convertByTables(gbk, true, false, out); }
 
 } // namespace pelizo

@@ -31,8 +31,7 @@ bool isUtf8Name(std::string_view charset);
 std::string utf8ToGbk(std::string_view utf8);
 std::string gbkToUtf8(std::string_view gbk);
 
-// Appending forms, for callers that convert many small pieces.
-void appendUtf8AsGbk(std::string_view utf8, std::string& out);
+// Appending form, for callers that convert many small pieces.
 void appendGbkAsUtf8(std::string_view gbk, std::string& out);
 
 // Length of the code-page-936 character that starts at text[i] (1 or 2).

@@ -266,19 +266,17 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
     appendGbkAsUtf8(subject, list->subjectUtf8);
     list->groups = compiled.groups;
 
-    // The thread's match data and context are taken afresh for every run:
-    // pumping messages between runs may run another walk on this thread.
+    // The thread's match data and context serve every run of this walk.
     ThreadMatcher& matcher = threadMatcher();
     WalkState walk;
     const auto* subjectBytes = reinterpret_cast<PCRE2_SPTR>(list->subjectUtf8.data());
     const PCRE2_SIZE length = list->subjectUtf8.size();
     walk.left = gBaseSteps.load() + gStepsPerByte.load() * length;
-    pcre2_match_data* data = nullptr;
+    pcre2_match_data* const data = matcher.matchData(compiled.groups + 1);
+    pcre2_match_context* const context = matcher.context.get();
     const auto run = [&](PCRE2_SIZE offset, uint32_t limit) {
-        pcre2_match_context* context = matcher.context.get();
         pcre2_set_callout(context, onAttempt, &walk);
         pcre2_set_match_limit(context, limit);
-        data = matcher.matchData(compiled.groups + 1);
         const int rc = pcre2_match(compiled.code.get(), subjectBytes, length, offset, 0, data, context);
         pcre2_set_callout(context, nullptr, nullptr);
         return rc;
@@ -329,7 +327,6 @@ bool RegexObject::create(const std::string& pattern, std::string_view subject, b
         const PCRE2_SIZE end = ovector[1];
         // An empty match moves the next search on by one character.
         offset = end > ovector[0] ? end : nextCharacter(list->subjectUtf8, end);
-        pumpMessages();
     }
     walkCut_ = cut;
     engine_ = std::move(engine);

@@ -4,9 +4,7 @@
 #include "text/gbk_literal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace pelizo {
 namespace {
@@ -220,16 +218,6 @@ std::string withQuotes(std::string marker)
     return replaceText(marker, u8"#引号"_gbk, "\"", 1, -1, true);
 }
 
-// The installed pump. Checked without a lock on every call, since scans call
-// it often and usually nothing is installed.
-std::atomic<std::shared_ptr<const std::function<void()>>>& pumpSlot()
-{
-    static std::atomic<std::shared_ptr<const std::function<void()>>> slot;
-    return slot;
-}
-
-std::atomic<bool> gPumpInstalled{false};
-
 } // namespace
 
 long findText(std::string_view text, std::string_view needle, long start, bool ignoreCase)
@@ -390,14 +378,11 @@ long textBetweenAll(std::string_view text, std::string_view leftMarker, std::str
                 const long length = static_cast<long>(item.size());
                 if (length < options.maximumLength && length > options.minimumLength)
                     output.push_back(std::move(item));
-                pumpMessages();
             } else {
                 output.push_back(std::move(item));
             }
             d = g;
         }
-        for (int i = 0; i < 3; ++i)
-            pumpMessages();
         if (d <= previous)
             break; // empty markers would never move on
     }
@@ -424,21 +409,6 @@ std::string concat(std::initializer_list<std::string_view> parts)
     for (const std::string_view part : parts)
         text += part;
     return text;
-}
-
-void setMessagePump(std::function<void()> pump)
-{
-    auto slot = pump ? std::make_shared<const std::function<void()>>(std::move(pump)) : nullptr;
-    gPumpInstalled.store(slot != nullptr);
-    pumpSlot().store(std::move(slot));
-}
-
-void pumpMessages()
-{
-    if (!gPumpInstalled.load(std::memory_order_relaxed))
-        return;
-    if (const auto pump = pumpSlot().load())
-        (*pump)();
 }
 
 } // namespace pelizo

@@ -6,7 +6,6 @@
 // ASCII letters only. A blank is the ASCII space or the double-byte space A1A1.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -76,13 +75,5 @@ std::string replaceEach(std::string_view text, const std::vector<Replacement>& p
 // text/gbk_literal.h) are string views, for which std::string has no
 // operator+; texts that mix them with strings are put together here.
 std::string concat(std::initializer_list<std::string_view> parts);
-
-// -- message pumping -------------------------------------------------------------
-
-// Long scans call this so that a window toolkit can keep repainting. The core
-// does nothing by default; the GUI installs a hook that pumps pending events
-// when called on its own thread.
-void setMessagePump(std::function<void()> pump);
-void pumpMessages();
 
 } // namespace pelizo

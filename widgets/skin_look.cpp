@@ -2,7 +2,6 @@
 
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
-#include "skin/skin_host.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -40,13 +39,11 @@ bool applySkinOutput(const skin::SkinOutput& output)
     return true;
 }
 
-void installSkinLook() { skin::setSkinApplier(applySkinOutput); }
-
 bool chooseSkin(int which)
 {
-    const bool attached = skin::attachSkin(skin::skinData(which), std::string(), 0, 0, 0) == 1;
+    const skin::AttachedSkin attached = skin::attachSkin(skin::skinData(which), std::string(), 0, 0, 0);
     skin::restSkinEngine();
-    return attached;
+    return attached.output && applySkinOutput(*attached.output);
 }
 
 } // namespace pelizo

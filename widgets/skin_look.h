@@ -8,15 +8,12 @@ namespace skin {
 struct SkinOutput;
 }
 
-// Installs the applier of "skinhost.dll". Needs the QApplication.
-void installSkinLook();
-
 // Makes a skin the engine committed the application's look; false when it
 // cannot be applied (not on the user-interface thread, a bad role or text).
 bool applySkinOutput(const skin::SkinOutput& output);
 
-// Applies skin `which` of the menu 菜单1 (0 is the default) through the
-// engine's export; true when the engine applied it.
+// Attaches skin `which` of the menu 菜单1 (0 is the default) through the
+// engine's export and applies what it committed; true when both succeeded.
 bool chooseSkin(int which);
 
 } // namespace pelizo

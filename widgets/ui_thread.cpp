@@ -1,7 +1,5 @@
 #include "widgets/ui_thread.h"
 
-#include "text/text.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -147,14 +145,6 @@ void stopWorkers()
 bool onUiThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-void installMessagePump()
-{
-    setMessagePump([] {
-        if (onUiThread())
-            QCoreApplication::processEvents();
-    });
 }
 
 } // namespace pelizo

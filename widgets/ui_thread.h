@@ -39,10 +39,6 @@ struct WorkerShutdown {
 // True on the thread that owns the windows.
 bool onUiThread();
 
-// Makes the core's long scans pump pending events when they run on the
-// user-interface thread.
-void installMessagePump();
-
 // Runs `work` on a worker thread and waits for its result in a local event
 // loop: to the caller a blocking call, while the windows keep repainting and
 // taking input, the window manager's close request included (the caller

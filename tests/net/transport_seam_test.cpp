@@ -2,7 +2,7 @@
 // libcurl and the clients' own handling as a server's answer would, on every
 // connection of a transfer, and with no responder installed the network is
 // used again. The hosts are .invalid names: nothing may look them up.
-#include "net/transport_seam.h"
+#include "net/testing/transport_seam.h"
 #include "demo/loopback_server.h"
 #include "net/http_access.h"
 #include "net/inet_access.h"

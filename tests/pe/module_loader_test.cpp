@@ -65,7 +65,6 @@ protected:
         notes().clear();
         liveBefore = liveAllocations();
     }
-    void TearDown() override { setSkinApplier(nullptr); }
 
     size_t liveBefore = 0;
 };
@@ -364,66 +363,61 @@ TEST_F(ModuleLoaderTest, HostModulesByNameWithoutRegardToCase)
     EXPECT_EQ(GetProcAddress(0, "SkinHost_Commit"), 0u);
 }
 
-TEST_F(ModuleLoaderTest, AttachSkinHandsBytesAndPasswordToTheExport)
+TEST_F(ModuleLoaderTest, AttachSkinHandsBytesAndPasswordToTheExportAndReturnsTheCommit)
 {
-    std::vector<SkinOutput> applied;
-    bool accept = true;
-    setSkinApplier([&](const SkinOutput& out) {
-        applied.push_back(out);
-        return accept;
-    });
     // The global loader with an image that has no such export: no call.
     ModuleLoader& global = skinEngine();
     global.unload();
-    EXPECT_EQ(attachSkin({}), 0u);
+    AttachedSkin attached = attachSkin({});
+    EXPECT_EQ(attached.answer, 0u);
+    EXPECT_FALSE(attached.output);
 
     ASSERT_TRUE(global.load(probeImage()));
     const std::string style = "QWidget { color: red; }";
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(style.data()), style.size());
-    EXPECT_EQ(attachSkin(bytes, "pw", 5, 0x123456, 0), 1u);
-    ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].colours, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0x123456}}));
-    EXPECT_EQ(applied[0].styleSheet, style + "pw");
+    attached = attachSkin(bytes, "pw", 5, 0x123456, 0);
+    EXPECT_EQ(attached.answer, 1u);
+    ASSERT_TRUE(attached.output);
+    EXPECT_EQ(attached.output->colours, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0x123456}}));
+    EXPECT_EQ(attached.output->styleSheet, style + "pw");
 
-    accept = false;
-    EXPECT_EQ(attachSkin(bytes), 0u);
-    ASSERT_EQ(applied.size(), 2u);
-    EXPECT_EQ(applied[1].styleSheet, style); // no password: a null pointer
+    // Each attach returns its own commit, nothing of the one before.
+    attached = attachSkin(bytes, {}, 7, 0xABCDEF, 0);
+    EXPECT_EQ(attached.answer, 1u);
+    ASSERT_TRUE(attached.output);
+    EXPECT_EQ(attached.output->colours, (std::vector<std::pair<uint32_t, uint32_t>>{{7, 0xABCDEF}}));
+    EXPECT_EQ(attached.output->styleSheet, style); // no password: a null pointer
+    EXPECT_FALSE(takeCommittedSkin());             // handed over, not kept
     global.unload();
 
-    // The engine itself refuses data that is not a skin.
-    setSkinApplier(nullptr);
+    // The engine itself refuses data that is not a skin, and commits nothing.
     ASSERT_TRUE(loadSkinEngine());
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(attachSkin(junk), 0u);
-    EXPECT_EQ(attachSkin({}), 0u);
+    for (const std::span<const uint8_t> refused : {std::span<const uint8_t>(junk), std::span<const uint8_t>()}) {
+        attached = attachSkin(refused);
+        EXPECT_EQ(attached.answer, 0u);
+        EXPECT_FALSE(attached.output);
+    }
     global.unload();
 }
 
 TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
 {
-    // What a direct attach of the default skin hands to the applier...
+    // What a direct attach of the default skin returns...
     ASSERT_TRUE(loadSkinEngine());
-    std::vector<SkinOutput> direct;
-    const auto record = [&](const SkinOutput& out) {
-        direct.push_back(out);
-        return true;
-    };
-    setSkinApplier(record);
-    ASSERT_EQ(attachSkin(skinData(0)), 1u);
-    ASSERT_EQ(direct.size(), 1u);
+    const AttachedSkin direct = attachSkin(skinData(0));
+    ASSERT_EQ(direct.answer, 1u);
+    ASSERT_TRUE(direct.output);
     skinEngine().unload();
 
-    // ...a prepared skin keeps, after loading the engine itself, while the
-    // applier in place is neither called nor kept.
+    // ...a prepared skin keeps, after loading the engine itself.
     PreparedSkinResult prepared = PreparedSkin(skinData(0)).take();
     EXPECT_TRUE(prepared.loaded);
     EXPECT_EQ(prepared.attached, 1u);
     ASSERT_TRUE(prepared.output);
     EXPECT_FALSE(prepared.output->styleSheet.empty());
-    EXPECT_EQ(prepared.output->colours, direct[0].colours);
-    EXPECT_EQ(prepared.output->styleSheet, direct[0].styleSheet);
-    EXPECT_EQ(direct.size(), 1u);
+    EXPECT_EQ(prepared.output->colours, direct.output->colours);
+    EXPECT_EQ(prepared.output->styleSheet, direct.output->styleSheet);
 
     // Data that is not a skin: the engine refuses it and nothing is kept.
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -432,13 +426,15 @@ TEST_F(ModuleLoaderTest, PreparedSkinKeepsWhatTheEngineCommittedForTheCaller)
     EXPECT_EQ(prepared.attached, 0u);
     EXPECT_FALSE(prepared.output);
 
-    // One never taken is waited for; afterwards the host is the caller's again.
+    // One never taken is waited for, and leaves no commit behind: the next
+    // attach returns its own.
     {
         const PreparedSkin untaken(skinData(1));
     }
-    setSkinApplier(record);
-    EXPECT_EQ(attachSkin(skinData(0)), 1u);
-    EXPECT_EQ(direct.size(), 2u);
+    const AttachedSkin after = attachSkin(skinData(0));
+    EXPECT_EQ(after.answer, 1u);
+    ASSERT_TRUE(after.output);
+    EXPECT_EQ(after.output->styleSheet, direct.output->styleSheet);
     skinEngine().unload();
 }
 

@@ -119,16 +119,6 @@ TEST(TextBetween, AllCollectsTrimmedNonEmptySpans)
     EXPECT_EQ(textBetweenAll("xyz", "", "", out), 0);
 }
 
-TEST(TextBetween, AllPumpsMessagesWhileScanning)
-{
-    int pumped = 0;
-    setMessagePump([&] { ++pumped; });
-    std::vector<std::string> out;
-    textBetweenAll("[a][b]", "[", "]", out);
-    setMessagePump(nullptr);
-    EXPECT_EQ(pumped, 6);
-}
-
 TEST(ReplaceEach, AppliesPairsInTurn)
 {
     const std::string text(u8"更新至&nbsp;第 3\r\n集\n"_gbk);

@@ -44,7 +44,6 @@ struct GuiFixture {
         settings.historyFile = scratch.path().toStdString() + "/history.sqlite3";
         settings.preferencesFile = scratch.path().toStdString() + "/pelizo.conf";
         createGlobalState();
-        installMessagePump();
         platformHooks().showMessage = [this](const MessageRecord& m) { messages.push_back(m); };
         platformHooks().openUrl = [this](const QString& url) {
             openedUrls.push_back(url);

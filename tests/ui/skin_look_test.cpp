@@ -28,7 +28,13 @@ std::vector<uint8_t> skinBytes(int which)
     return {skin.begin(), skin.end()};
 }
 
-uint32_t attach(const std::vector<uint8_t>& bytes) { return skin::attachSkin(bytes, std::string(), 0, 0, 0); }
+// Attaches a skin and applies what the engine committed, as the program does:
+// 1 when both succeeded.
+uint32_t attach(const std::vector<uint8_t>& bytes)
+{
+    const skin::AttachedSkin attached = skin::attachSkin(bytes, std::string(), 0, 0, 0);
+    return attached.output && applySkinOutput(*attached.output) ? 1 : 0;
+}
 
 // The colour the title strip is painted with near its left end.
 QColor stripColour(MainWindow& window)
@@ -48,11 +54,7 @@ bool near(const QColor& a, const QColor& b)
 class SkinLookTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        installSkinLook();
-        QVERIFY(skin::loadSkinEngine());
-    }
+    void initTestCase() { QVERIFY(skin::loadSkinEngine()); }
     void defaultSkinDressesEveryWindow();
     void refusedSkinChangesNothing();
     void menuSwitchesSkins();
@@ -92,7 +94,7 @@ void SkinLookTest::refusedSkinChangesNothing()
     QCOMPARE(attach(broken), 0u);
 
     // Sound for the engine, but a palette role the window layer does not
-    // know: the host refuses the commit, so the engine answers 0 as well.
+    // know: the skin is not applied.
     std::vector<uint8_t> unknownRole = skinBytes(1);
     const uint32_t palette0 = unknownRole[40] | unknownRole[41] << 8 | unknownRole[42] << 16 | unknownRole[43] << 24;
     unknownRole[palette0] = 25;

@@ -6,12 +6,14 @@
 // (the first, each one for a followed redirect, the one to a proxy) is one
 // end of a local socket pair whose other end already holds the responder's
 // bytes and then ends. No name is looked up and nothing leaves the process.
-// With no responder installed, which is the program's normal state, the
-// transfers are untouched.
+// It reaches the transfers through the detour of net/curl_transfer.h, set
+// while a responder is installed; without one the transfers are untouched.
+// Only tests and fuzz targets link this library (pelizo_net_testing).
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace pelizo {
 

@@ -1,10 +1,12 @@
-#include "net/transport_seam.h"
+#include "net/testing/transport_seam.h"
 
-#include "net/transport_seam_session.h"
+#include "net/curl_transfer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <curl/curl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace pelizo {
 namespace {
@@ -140,14 +143,10 @@ std::string proxyResolveEntry(std::string proxy)
     return host + ":" + port + ":127.0.0.1";
 }
 
-} // namespace
-
 struct InstalledSeam {
     SeamResponder responder;
     BusyListener listener;
 };
-
-namespace {
 
 std::mutex& installedMutex()
 {
@@ -161,18 +160,34 @@ std::shared_ptr<const InstalledSeam>& installedSeam()
     return seam;
 }
 
-} // namespace
+// How one transfer's easy handle goes through the seam: its sockets come from
+// here, connected to their answer; every host (or the proxy's name) stands
+// for 127.0.0.1, so that nothing is looked up.
+class SeamSession final : public TransferDetour {
+public:
+    SeamSession(std::shared_ptr<const InstalledSeam> seam, CURL* easy, const TransferRequest& request);
+    // Ends every connection and joins its feeder. curl_transfer.cpp destroys
+    // the session after the easy handle, as closeSocket needs it until then.
+    ~SeamSession() override;
+    SeamSession(const SeamSession&) = delete;
+    SeamSession& operator=(const SeamSession&) = delete;
 
-void setTransportSeam(SeamResponder responder)
-{
-    std::shared_ptr<InstalledSeam> installed;
-    if (responder) {
-        installed = std::make_shared<InstalledSeam>();
-        installed->responder = std::move(responder);
-    }
-    std::lock_guard lock(installedMutex());
-    installedSeam() = std::move(installed);
-}
+private:
+    struct Connection;
+    static curl_socket_t openSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int closeSocket(void* self, curl_socket_t socket);
+    curl_socket_t open();
+
+    std::shared_ptr<const InstalledSeam> seam_;
+    CURL* easy_;
+    size_t requestBytes_ = 0;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    struct SlistDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    std::unique_ptr<curl_slist, SlistDeleter> connectTo_;
+    std::unique_ptr<curl_slist, SlistDeleter> resolve_;
+};
 
 // One socket pair: curl's end, and the end that holds the answer. When the
 // answer does not fit into the pair's buffer at once, or the request may
@@ -217,28 +232,27 @@ struct SeamSession::Connection {
     }
 };
 
-SeamSession::SeamSession()
+// The detour of curl_transfer.cpp: a session on the responder installed now,
+// none when there is none.
+std::unique_ptr<TransferDetour> startSession(void* easy, const TransferRequest& request)
 {
-    std::lock_guard lock(installedMutex());
-    seam_ = installedSeam();
+    std::shared_ptr<const InstalledSeam> seam;
+    {
+        std::lock_guard lock(installedMutex());
+        seam = installedSeam();
+    }
+    if (!seam)
+        return nullptr;
+    try {
+        return std::make_unique<SeamSession>(std::move(seam), static_cast<CURL*>(easy), request);
+    } catch (...) { // no memory: this transfer goes without the seam
+        return nullptr;
+    }
 }
 
-SeamSession::~SeamSession()
+SeamSession::SeamSession(std::shared_ptr<const InstalledSeam> seam, CURL* easy, const TransferRequest& request)
+    : seam_(std::move(seam)), easy_(easy)
 {
-    // Ends each conversation so that every feeder sees its end, then joins.
-    for (auto& connection : connections_)
-        if (!connection->shutDown)
-            ::shutdown(connection->client.get(), SHUT_RDWR);
-    for (auto& connection : connections_)
-        if (connection->feeder.joinable())
-            connection->feeder.join();
-}
-
-void SeamSession::attach(CURL* easy, const TransferRequest& request)
-{
-    if (!seam_)
-        return;
-    easy_ = easy;
     requestBytes_ = request.url.size() + request.body.size() + request.userAgent.size();
     for (const auto& line : request.headerLines)
         requestBytes_ += line.size() + 2;
@@ -265,6 +279,17 @@ void SeamSession::attach(CURL* easy, const TransferRequest& request)
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+}
+
+SeamSession::~SeamSession()
+{
+    // Ends each conversation so that every feeder sees its end, then joins.
+    for (auto& connection : connections_)
+        if (!connection->shutDown)
+            ::shutdown(connection->client.get(), SHUT_RDWR);
+    for (auto& connection : connections_)
+        if (connection->feeder.joinable())
+            connection->feeder.join();
 }
 
 curl_socket_t SeamSession::openSocket(void* self, curlsocktype purpose, curl_sockaddr* address)
@@ -319,6 +344,20 @@ int SeamSession::closeSocket(void* self, curl_socket_t socket)
             return 0;
         }
     return ::close(socket); // not one of ours
+}
+
+} // namespace
+
+void setTransportSeam(SeamResponder responder)
+{
+    std::shared_ptr<InstalledSeam> installed;
+    if (responder) {
+        installed = std::make_shared<InstalledSeam>();
+        installed->responder = std::move(responder);
+    }
+    std::lock_guard lock(installedMutex());
+    setTransferDetour(installed ? startSession : nullptr);
+    installedSeam() = std::move(installed);
 }
 
 } // namespace pelizo
