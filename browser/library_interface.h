@@ -34,15 +34,30 @@ private:
     int classId_;
 };
 
-// The settings record handed to the library's initialisation.
+// The settings record handed to the library's initialisation, by reference
+// and for the time of that call. Seven fields, in this order:
+//
+//   #  field           type            what the player puts in it
+//   1  profileFolder   text            the folder of the browser's profile
+//   2  reservedText1   text            empty
+//   3  reservedText2   text            empty
+//   4  locale          text            the user-interface locale, "zh-CN"
+//   5  reservedNumber  32-bit integer  1
+//   6  acceptLanguages text            the languages web sites are told, "zh-CN,zh"
+//   7  reservedText3   text            empty
+//
+// The reserved fields mean what a library makes of them; the player fills
+// them with the fixed values above. The library over Qt WebEngine reads the
+// profile folder and the accepted languages only: the engine's locale reaches
+// it on its command line, before the engine loads.
 struct BrowserSettings {
     std::string profileFolder;
-    std::string field2;
-    std::string field3;
+    std::string reservedText1;
+    std::string reservedText2;
     std::string locale;
-    std::int32_t field5 = 0;
+    std::int32_t reservedNumber = 0;
     std::string acceptLanguages;
-    std::string field7;
+    std::string reservedText3;
 };
 
 // A buffer the library fills (the text getters).
