@@ -65,8 +65,8 @@ void initialiseBrowserLibrary(const BrowserSettings& settings, BrowserEventHandl
 // The library's version: the first call to a library loaded late loads it.
 std::int64_t browserLibraryVersion();
 void createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height);
-// A browser's page made ahead of the player (see BrowserLibrary): true when
-// one is ready for the next createBrowser.
+// A browser's page made ahead of the player (see prepareBrowser in
+// library_entry_points.h): true when one is ready for the next createBrowser.
 bool prepareBrowser();
 void releasePreparedBrowser();
 Browser browserFromWindow(int windowHandle);
