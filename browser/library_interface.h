@@ -77,9 +77,6 @@ public:
     PELIZO_BROWSER_LIBRARY_ENTRY_POINTS(PELIZO_BROWSER_ENTRY_POINT_PURE)
 };
 
-// What the library raises: one virtual per event it reports, by the handles
-// of the objects concerned. The binding's event handler implements it and
-// hands the events on, by their positions, as wrappers.
 // What a page's video last did, as the script in every frame reports it:
 // paused or not, its clock and its volume (0 to 1), and its length in
 // seconds (0 while unknown).
@@ -92,6 +89,10 @@ struct MediaReport {
     bool firstPicture = false;
 };
 
+// What the library raises: one virtual per event it reports, by the handles
+// of the objects concerned. The binding's event handler implements it, makes
+// wrappers of the handles and hands each event on to the player's routine.
+// The numbers are the events' positions among the library's 23 (binding.h).
 class BrowserEvents {
 public:
     // How a page's load ended (event 5).

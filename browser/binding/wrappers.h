@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 #include <variant>
-#include <vector>
 
 namespace pelizo::browser {
 
@@ -26,14 +25,9 @@ enum ClassId : int {
     kScriptEvaluatorClass = 32007,
 };
 
-class Wrapper;
-class BrowserEventHandler;
-struct BrowserSettings;
-
-// One value handed over by position: an argument of the request creator, or
-// of an event raised to the handler. Texts are code page 936.
-using Arg = std::variant<std::monostate, std::int64_t, double, std::string, OutBuffer, Wrapper*, const BrowserSettings*,
-                         BrowserEventHandler*>;
+// One of the four values BrowserRequest::Create passes through to the
+// library as they are. Texts are code page 936.
+using RequestArg = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 class Wrapper : public HandleHolder {
 public:
@@ -152,7 +146,8 @@ public:
     std::string GetRequestPostData() const;
     // Releases a request already held, then asks the library for a new one
     // (which none serves: the request stays empty and the answer is false).
-    bool Create(const Arg& a, const Arg& b, const Arg& c, const Arg& d, const std::string& postData = {});
+    bool Create(const RequestArg& a, const RequestArg& b, const RequestArg& c, const RequestArg& d,
+                const std::string& postData = {});
     void SetRequestReferer(const std::string& referer) const;
     void SetRequestAddress(const std::string& address) const;
     void SetRequestPostData(const std::string& bytes) const;

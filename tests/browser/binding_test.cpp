@@ -100,6 +100,7 @@ protected:
     {
         installBrowserLibrary(nullptr);
         browserEvents().setRegistryReader(nullptr);
+        browserEvents().setPlayerRoutines({});
     }
 
     // Installs a fresh fake; the library counts as opened unless asked otherwise.
@@ -261,10 +262,13 @@ TEST_F(BindingTest, OperationsNoLibraryServesCallNothingAndAnswerZero)
 
 TEST_F(BindingTest, CommandLineSwitches)
 {
+    // As the library raises it: a command-line wrapper over its handle.
+    browserEvents().commandLineReady(21);
+    EXPECT_EQ(without(calls, "elibNewClass"),
+              (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')",
+                                        "elibRelease(21, 32001)"}));
+
     auto commandLine = withHandle<BrowserCommandLine>(21);
-    calls.clear();
-    browserEvents().onCommandLine(commandLine);
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 
     browserEvents().setRegistryReader([](const std::string& path) {
         return path == "SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version" ? std::string("32.0.0.465") : std::string();
@@ -277,7 +281,7 @@ TEST_F(BindingTest, CommandLineSwitches)
                                         "elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 }
 
-TEST_F(BindingTest, InitialiseCreateAndEvents)
+TEST_F(BindingTest, InitialiseAndCreate)
 {
     use([](const Call& call) { return CallResult{call.entry == "elibVersion" ? 103 : 0, 0}; });
     BrowserSettings settings;
@@ -286,47 +290,65 @@ TEST_F(BindingTest, InitialiseCreateAndEvents)
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "elibVersion()", "elibBasisInterface(103, settings, handler, 0)",
                          "elibCreateBrowser('http://jx/1?url=http://v/1.html', 31, 0, 0, 0, 25, 1301, 718)"}));
+}
 
-    std::string target;
-    int created = 0;
-    std::string frameHandle;
-    browserEvents().setPlayerRoutines({[&](Browser&, const std::string& t) {
-                                           target = t;
-                                           return 1;
-                                       },
-                                       [&](Browser&) { ++created; },
-                                       [&](BrowserFrame& f) {
-                                           frameHandle = std::to_string(f.handle());
-                                           return 1;
-                                       }});
-    Browser browser;
-    BrowserFrame frame;
-    frame.setHandle(0);
-    EXPECT_EQ(browserEvents().raise(9, {&browser, std::int64_t{0}, std::string("http://pop/up"), std::int64_t{0},
-                                        std::int64_t{0}}),
-              1);
-    EXPECT_EQ(target, "http://pop/up");
-    browserEvents().raise(10, {&browser});
-    EXPECT_EQ(created, 1);
-    EXPECT_EQ(browserEvents().raise(17, {std::int64_t{0}, &frame, std::int64_t{0}}), 1);
-    EXPECT_EQ(frameHandle, "0");
-    for (int quiet : {2, 3, 11, 18, 19, 22, 23})
-        EXPECT_EQ(browserEvents().raise(quiet, {}), 0);
-
-    // The load events: progress, and how the load ended with the engine's text.
-    std::vector<std::string> loads;
+// Each event reaches the player's routine with a wrapper of the right class
+// over the library's handle, which is announced and given back; the answer
+// is the routine's, or the event's own without a routine.
+TEST_F(BindingTest, EventsReachThePlayerAsWrappers)
+{
+    std::vector<std::string> seen;
+    const auto note = [&seen](const std::string& what, const Wrapper& w) {
+        seen.push_back(what + " " + std::to_string(w.classId()) + "/" + std::to_string(w.handle()));
+    };
     BrowserEventHandler::PlayerRoutines routines;
-    routines.onLoadProgress = [&](Browser&, int progress) { loads.push_back(std::to_string(progress)); };
-    routines.onLoadEnd = [&](Browser&, BrowserEventHandler::LoadEnd end, const std::string& error) {
-        loads.push_back("end " + std::to_string(end) + " " + error);
+    routines.onNewWindow = [&](Browser& b, const std::string& target) {
+        note("new window " + target, b);
+        return 7;
+    };
+    routines.onBrowserCreated = [&](Browser& b) { note("created", b); };
+    routines.onFrameEvent = [&](BrowserFrame& f) {
+        note("frame", f);
+        return 1;
+    };
+    routines.onLoadProgress = [&](Browser& b, int progress) { note("progress " + std::to_string(progress), b); };
+    routines.onLoadEnd = [&](Browser& b, BrowserEventHandler::LoadEnd end, const std::string& error) {
+        note("end " + std::to_string(end) + " " + error, b);
+    };
+    routines.onMedia = [&](Browser& b, const MediaReport& report) {
+        note("media " + std::to_string(report.position), b);
     };
     browserEvents().setPlayerRoutines(routines);
-    browserEvents().raise(4, {&browser, std::int64_t{40}, std::int64_t{0}});
-    browserEvents().raise(5, {&browser, std::int64_t{BrowserEventHandler::LoadFailed}, std::string("net::ERR_X")});
-    browserEvents().raise(5, {&browser, std::int64_t{7}, std::string()}); // unknown: a failure
-    browserEvents().raise(5, {std::int64_t{0}});                          // no browser: ignored
-    EXPECT_EQ(loads, (std::vector<std::string>{"40", "end 0 net::ERR_X", "end 0 "}));
+
+    BrowserEvents& events = browserEvents();
+    EXPECT_EQ(events.newWindowRequested(5, "http://pop/up"), 7);
+    events.browserCreated(5);
+    EXPECT_EQ(events.frameLoaded(8), 1);
+    events.loadProgress(5, 40);
+    events.loadEnded(5, BrowserEvents::LoadFailed, "net::ERR_X");
+    events.loadEnded(5, BrowserEvents::LoadStopped, "");
+    events.loadEnded(5, static_cast<BrowserEvents::LoadEnd>(7), ""); // an end not named: a failure
+    MediaReport report;
+    report.position = 12;
+    events.mediaChanged(5, report);
+    EXPECT_EQ(seen, (std::vector<std::string>{"new window http://pop/up 32002/5", "created 32002/5", "frame 32003/8",
+                                              "progress 40 32002/5", "end 0 net::ERR_X 32002/5", "end 2  32002/5",
+                                              "end 0  32002/5", "media 12.000000 32002/5"}));
+    // Each event wraps its handle, and gives it back after.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "elibNewClass(wrapper(32002), 32002)");
+    EXPECT_EQ(calls[1], "elibRelease(5, 32002)");
+    EXPECT_EQ(without(calls, "elibNewClass").size(), 8u);
+
+    // Without routines: the events' own answers; the video's wraps nothing.
     browserEvents().setPlayerRoutines({});
+    calls.clear();
+    EXPECT_EQ(events.newWindowRequested(5, "http://pop/up"), 1);
+    EXPECT_EQ(events.frameLoaded(8), 0);
+    events.browserCreated(5);
+    events.mediaChanged(5, report);
+    EXPECT_EQ(without(calls, "elibNewClass"),
+              (std::vector<std::string>{"elibRelease(5, 32002)", "elibRelease(8, 32003)", "elibRelease(5, 32002)"}));
 }
 
 // The one list of entry points makes both the library that serves nothing
