@@ -126,48 +126,4 @@ std::int64_t EngineModuleLibrary::elibCreateBrowser(const std::string& address, 
     return load().elibCreateBrowser(address, parentWindow, reserved1, reserved2, left, top, width, height);
 }
 
-std::int64_t EngineModuleLibrary::prepareBrowser() { return current().prepareBrowser(); }
-void EngineModuleLibrary::releasePreparedBrowser() { current().releasePreparedBrowser(); }
-
-// Before the module is loaded no browser exists, and these answer 0.
-void EngineModuleLibrary::elibNewClass(HandleHolder* w, int id) { current().elibNewClass(w, id); }
-void EngineModuleLibrary::elibAddRef(std::int64_t h, int id) { current().elibAddRef(h, id); }
-void EngineModuleLibrary::elibRelease(std::int64_t h, int id) { current().elibRelease(h, id); }
-void EngineModuleLibrary::elibGetBrowserObject(int window, HandleHolder* w)
-{
-    current().elibGetBrowserObject(window, w);
-}
-void EngineModuleLibrary::elibGetMainFrame(std::int64_t b, HandleHolder* w) { current().elibGetMainFrame(b, w); }
-void EngineModuleLibrary::elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* w)
-{
-    current().elibGetFrame(b, name, w);
-}
-std::int64_t EngineModuleLibrary::elibGetFrameCount(std::int64_t b) { return current().elibGetFrameCount(b); }
-std::int64_t EngineModuleLibrary::elibCanGoBack(std::int64_t b) { return current().elibCanGoBack(b); }
-void EngineModuleLibrary::elibGoBack(std::int64_t b) { current().elibGoBack(b); }
-std::int64_t EngineModuleLibrary::elibCanGoForward(std::int64_t b) { return current().elibCanGoForward(b); }
-void EngineModuleLibrary::elibGoForward(std::int64_t b) { current().elibGoForward(b); }
-std::int64_t EngineModuleLibrary::elibIsLoading(std::int64_t b) { return current().elibIsLoading(b); }
-void EngineModuleLibrary::elibReload(std::int64_t b) { current().elibReload(b); }
-void EngineModuleLibrary::elibReloadIgnoreCache(std::int64_t b) { current().elibReloadIgnoreCache(b); }
-void EngineModuleLibrary::elibStopLoad(std::int64_t b) { current().elibStopLoad(b); }
-std::int64_t EngineModuleLibrary::elibHasDocument(std::int64_t b) { return current().elibHasDocument(b); }
-void EngineModuleLibrary::elibCloseBrowser(std::int64_t b) { current().elibCloseBrowser(b); }
-std::int64_t EngineModuleLibrary::elibGetWindowHandle(std::int64_t b) { return current().elibGetWindowHandle(b); }
-double EngineModuleLibrary::elibGetZoomLevel(std::int64_t b) { return current().elibGetZoomLevel(b); }
-void EngineModuleLibrary::elibSetZoomLevel(std::int64_t b, double level) { current().elibSetZoomLevel(b, level); }
-void EngineModuleLibrary::elibLoadURL(std::int64_t f, const std::string& a) { current().elibLoadURL(f, a); }
-void EngineModuleLibrary::elibExecuteJavaScript(std::int64_t f, const std::string& s)
-{
-    current().elibExecuteJavaScript(f, s);
-}
-std::int64_t EngineModuleLibrary::elibIsMain(std::int64_t f) { return current().elibIsMain(f); }
-std::int64_t EngineModuleLibrary::elibGetName(std::int64_t f, OutBuffer b, std::int64_t n)
-{
-    return current().elibGetName(f, b, n);
-}
-std::int64_t EngineModuleLibrary::elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n)
-{
-    return current().elibGetURL(f, b, n);
-}
 } // namespace pelizo::browser

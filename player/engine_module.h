@@ -15,7 +15,7 @@
 
 namespace pelizo::browser {
 
-class EngineModuleLibrary : public BrowserLibrary {
+class EngineModuleLibrary : public ForwardingLibrary {
 public:
     // `candidates`: paths of the module, the first that exists is taken.
     explicit EngineModuleLibrary(std::vector<std::string> candidates);
@@ -41,10 +41,6 @@ public:
     std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
                                    int top, int width, int height) override;
 
-    // Served by the loaded library; before it is loaded nothing is prepared.
-    std::int64_t prepareBrowser() override;
-    void releasePreparedBrowser() override;
-
     // The engine's command line, served here while the handler fills it.
     std::int64_t elibGetCmdString(std::int64_t commandLine, OutBuffer buffer, std::int64_t size) override;
     std::int64_t elibHasCmdSwitchs(std::int64_t commandLine) override;
@@ -55,32 +51,10 @@ public:
     void elibAddCmdAppendSwitchWithValue(std::int64_t commandLine, const std::string& name,
                                          const std::string& value) override;
 
-    // The rest go to the loaded library, or answer 0 before it is there.
-    void elibNewClass(HandleHolder* wrapper, int classId) override;
-    void elibAddRef(std::int64_t handle, int classId) override;
-    void elibRelease(std::int64_t handle, int classId) override;
-    void elibGetBrowserObject(int windowHandle, HandleHolder* browser) override;
-    void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) override;
-    void elibGetFrame(std::int64_t browser, const std::string& name, HandleHolder* frame) override;
-    std::int64_t elibGetFrameCount(std::int64_t browser) override;
-    std::int64_t elibCanGoBack(std::int64_t browser) override;
-    void elibGoBack(std::int64_t browser) override;
-    std::int64_t elibCanGoForward(std::int64_t browser) override;
-    void elibGoForward(std::int64_t browser) override;
-    std::int64_t elibIsLoading(std::int64_t browser) override;
-    void elibReload(std::int64_t browser) override;
-    void elibReloadIgnoreCache(std::int64_t browser) override;
-    void elibStopLoad(std::int64_t browser) override;
-    std::int64_t elibHasDocument(std::int64_t browser) override;
-    void elibCloseBrowser(std::int64_t browser) override;
-    std::int64_t elibGetWindowHandle(std::int64_t browser) override;
-    double elibGetZoomLevel(std::int64_t browser) override;
-    void elibSetZoomLevel(std::int64_t browser, double level) override;
-    void elibLoadURL(std::int64_t frame, const std::string& address) override;
-    void elibExecuteJavaScript(std::int64_t frame, const std::string& script) override;
-    std::int64_t elibIsMain(std::int64_t frame) override;
-    std::int64_t elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
-    std::int64_t elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
+protected:
+    // The rest go to the loaded library, or to an absent one before it is
+    // there: nothing is prepared then, no browser exists, and they answer 0.
+    BrowserLibrary& target() override { return current(); }
 
 private:
     // The loaded library, loading it first; nullptr when it cannot be had.

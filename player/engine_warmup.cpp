@@ -29,7 +29,7 @@ browser::BrowserSettings playerBrowserSettings(const std::string& dataFolder)
         settings.profileFolder = fromQt(QFile::decodeName(QByteArray::fromStdString(dataFolder))
                                         + QStringLiteral("/User Data"));
     settings.locale = PlayerWindow::kLocale;
-    settings.field5 = 1;
+    settings.reservedNumber = 1;
     settings.acceptLanguages = "zh-CN,zh";
     return settings;
 }

@@ -5,69 +5,6 @@
 #include <unistd.h>
 
 namespace pelizo::browser {
-namespace {
-
-template <typename T>
-T* argAs(const std::vector<Arg>& args, size_t index)
-{
-    if (index >= args.size())
-        return nullptr;
-    const auto* wrapper = std::get_if<Wrapper*>(&args[index]);
-    return wrapper ? dynamic_cast<T*>(*wrapper) : nullptr;
-}
-
-std::string textArg(const std::vector<Arg>& args, size_t index)
-{
-    if (index >= args.size())
-        return {};
-    const auto* text = std::get_if<std::string>(&args[index]);
-    return text ? *text : std::string();
-}
-
-std::int64_t integerArg(const std::vector<Arg>& args, size_t index)
-{
-    if (index >= args.size())
-        return 0;
-    const auto* value = std::get_if<std::int64_t>(&args[index]);
-    return value ? *value : 0;
-}
-
-} // namespace
-
-std::int64_t BrowserEventHandler::raise(int position, const std::vector<Arg>& args)
-{
-    switch (position) {
-    case 1:
-        if (auto* commandLine = argAs<BrowserCommandLine>(args, 0))
-            onCommandLine(*commandLine);
-        return 0;
-    case 4:
-        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onLoadProgress)
-            routines_.onLoadProgress(*browser, static_cast<int>(integerArg(args, 1)));
-        return 0;
-    case 5:
-        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onLoadEnd) {
-            const std::int64_t end = integerArg(args, 1);
-            routines_.onLoadEnd(*browser, end == Loaded || end == LoadStopped ? static_cast<LoadEnd>(end) : LoadFailed,
-                                textArg(args, 2));
-        }
-        return 0;
-    case 9:
-        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onNewWindow)
-            return routines_.onNewWindow(*browser, textArg(args, 2));
-        return 1;
-    case 10:
-        if (auto* browser = argAs<Browser>(args, 0); browser && routines_.onBrowserCreated)
-            routines_.onBrowserCreated(*browser);
-        return 0;
-    case 17:
-        if (auto* frame = argAs<BrowserFrame>(args, 1); frame && routines_.onFrameEvent)
-            return routines_.onFrameEvent(*frame);
-        return 0;
-    default:
-        return 0; // events the system leaves alone
-    }
-}
 
 void BrowserEventHandler::onCommandLine(BrowserCommandLine& commandLine)
 {
@@ -83,47 +20,53 @@ void BrowserEventHandler::onCommandLine(BrowserCommandLine& commandLine)
 
 void BrowserEventHandler::setRegistryReader(RegistryReader reader) { readRegistry_ = std::move(reader); }
 
+// Each event wraps its handle (the wrapper is announced to the library, and
+// releases the handle when the event returns), whether or not the player has
+// a routine for it.
+
 void BrowserEventHandler::commandLineReady(std::int64_t handle)
 {
     BrowserCommandLine commandLine;
     commandLine.setHandle(handle);
-    raise(1, {static_cast<Wrapper*>(&commandLine)});
+    onCommandLine(commandLine);
 }
 
 void BrowserEventHandler::loadProgress(std::int64_t handle, int progress)
 {
     Browser browser;
     browser.setHandle(handle);
-    raise(4, {static_cast<Wrapper*>(&browser), std::int64_t{progress}, std::int64_t{0}});
+    if (routines_.onLoadProgress)
+        routines_.onLoadProgress(browser, progress);
 }
 
 void BrowserEventHandler::loadEnded(std::int64_t handle, LoadEnd end, const std::string& error)
 {
     Browser browser;
     browser.setHandle(handle);
-    raise(5, {static_cast<Wrapper*>(&browser), std::int64_t{end}, error});
+    if (routines_.onLoadEnd)
+        routines_.onLoadEnd(browser, end == Loaded || end == LoadStopped ? end : LoadFailed, error);
 }
 
 int BrowserEventHandler::newWindowRequested(std::int64_t handle, const std::string& target)
 {
     Browser browser;
     browser.setHandle(handle);
-    return static_cast<int>(
-        raise(9, {static_cast<Wrapper*>(&browser), std::int64_t{0}, target, std::int64_t{0}, std::int64_t{0}}));
+    return routines_.onNewWindow ? routines_.onNewWindow(browser, target) : 1;
 }
 
 void BrowserEventHandler::browserCreated(std::int64_t handle)
 {
     Browser browser;
     browser.setHandle(handle);
-    raise(10, {static_cast<Wrapper*>(&browser)});
+    if (routines_.onBrowserCreated)
+        routines_.onBrowserCreated(browser);
 }
 
 int BrowserEventHandler::frameLoaded(std::int64_t handle)
 {
     BrowserFrame frame;
     frame.setHandle(handle);
-    return static_cast<int>(raise(17, {std::int64_t{0}, static_cast<Wrapper*>(&frame), std::int64_t{0}}));
+    return routines_.onFrameEvent ? routines_.onFrameEvent(frame) : 0;
 }
 
 void BrowserEventHandler::mediaChanged(std::int64_t handle, const MediaReport& report)

@@ -10,14 +10,30 @@ namespace pelizo::browser {
 
 // The one event handler the library reports to. The library raises its
 // events through BrowserEvents, by handles; the handler makes wrappers of
-// them and takes each event by its position (1 to 23), as the binding's
-// protocol numbers them, answering back to the library.
+// them and calls the player's routine for the event, whose answer goes back
+// to the library.
+//
+// The library knows 23 events by their positions. Those the system answers:
+//
+//   1   commandLineReady    the engine's command line: the switches go in
+//   4   loadProgress        a browser's main page loading, 0 to 100
+//   5   loadEnded           its load ended: how (an end the library does not
+//                           name counts as a failure), and the engine's text
+//                           for a failure
+//   9   newWindowRequested  a page asks for a new window; answers what the
+//                           player's routine answers, 1 without one
+//   10  browserCreated      a browser was created
+//   17  frameLoaded         a frame loaded; answers what the player's routine
+//                           answers, 0 without one
+//
+// The others (2, 3, 6 to 8, 11 to 16 and 18 to 23) the system leaves alone,
+// answering 0 where an answer is asked for, and BrowserEvents has no virtual
+// for them. mediaChanged comes beyond the numbered events.
 class BrowserEventHandler : public BrowserEvents {
 public:
     // The player's routines behind events 9, 10 and 17, and behind the two
-    // load events through which it shows what the browser is doing: 4, a
-    // browser's main page loading (progress 0 to 100), and 5, its load ended
-    // (how, and the engine's text for a failure).
+    // load events through which it shows what the browser is doing (4 and
+    // 5), and its video.
     struct PlayerRoutines {
         std::function<int(Browser& browser, const std::string& target)> onNewWindow;
         std::function<void(Browser& browser)> onBrowserCreated;
@@ -29,8 +45,6 @@ public:
     };
     // Where the command-line event reads the machine's registry.
     using RegistryReader = std::function<std::string(const std::string& path)>;
-
-    std::int64_t raise(int position, const std::vector<Arg>& args);
 
     // Event 1: the switches for the browser engine's command line.
     void onCommandLine(BrowserCommandLine& commandLine);
@@ -65,8 +79,8 @@ void initialiseBrowserLibrary(const BrowserSettings& settings, BrowserEventHandl
 // The library's version: the first call to a library loaded late loads it.
 std::int64_t browserLibraryVersion();
 void createBrowser(const std::string& address, int parentWindow, int left, int top, int width, int height);
-// A browser's page made ahead of the player (see BrowserLibrary): true when
-// one is ready for the next createBrowser.
+// A browser's page made ahead of the player (see prepareBrowser in
+// library_entry_points.h): true when one is ready for the next createBrowser.
 bool prepareBrowser();
 void releasePreparedBrowser();
 Browser browserFromWindow(int windowHandle);

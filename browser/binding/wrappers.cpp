@@ -167,7 +167,8 @@ int BrowserRequest::GetRequestResourceType() const { return 0; }
 std::string BrowserRequest::GetRequestHeader() const { return {}; }
 void BrowserRequest::SetRequestHeader(const std::string&, const std::string&) const {}
 std::string BrowserRequest::GetRequestPostData() const { return {}; }
-bool BrowserRequest::Create(const Arg&, const Arg&, const Arg&, const Arg&, const std::string&)
+bool BrowserRequest::Create(const RequestArg&, const RequestArg&, const RequestArg&, const RequestArg&,
+                            const std::string&)
 {
     if (handle() != 0)
         browserLibrary().elibRelease(handle(), kRequestClass);

@@ -3,9 +3,9 @@
 // it; on an empty wrapper every operation does nothing and answers 0, empty
 // text or an empty wrapper.
 //
-// Operations marked "not served" have an entry point that no browser library
-// offers: they call nothing and answer as on an empty wrapper (0, empty
-// text, an empty wrapper), on any wrapper.
+// An operation whose entry point no library serves (those left out of the
+// library's list, see library_entry_points.h) calls nothing and answers as on
+// an empty wrapper, on any wrapper.
 #pragma once
 
 #include "browser/binding/installed_library.h"
@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 #include <variant>
-#include <vector>
 
 namespace pelizo::browser {
 
@@ -26,14 +25,9 @@ enum ClassId : int {
     kScriptEvaluatorClass = 32007,
 };
 
-class Wrapper;
-class BrowserEventHandler;
-struct BrowserSettings;
-
-// One value handed over by position: an argument of the request creator, or
-// of an event raised to the handler. Texts are code page 936.
-using Arg = std::variant<std::monostate, std::int64_t, double, std::string, OutBuffer, Wrapper*, const BrowserSettings*,
-                         BrowserEventHandler*>;
+// One of the four values BrowserRequest::Create passes through to the
+// library as they are. Texts are code page 936.
+using RequestArg = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 class Wrapper : public HandleHolder {
 public:
@@ -99,22 +93,22 @@ public:
     int HasDocument() const;
     BrowserFrame GetMainFrame() const;
     BrowserFrame GetFrame(const std::string& name) const;
-    BrowserFrame GetFrameIndex(int index) const; // not served
+    BrowserFrame GetFrameIndex(int index) const;
     int GetFrameCount() const;
     void CloseBrowser() const;
     int GetWindowHandle() const;
     double GetZoomLevel() const;
     void SetZoomLevel(double level) const;
-    void Unnamed(std::int64_t) const {}             // a slot of the class that does nothing
-    void Print() const;                             // not served
-    void MoveTo(int x, int y) const;                // not served
-    void LeftClick(int x, int y, int flags) const;  // not served
-    void RightClick(int x, int y, int flags) const; // not served
-    void LeftDown(int x, int y) const;              // not served
-    void LeftUp(int x, int y) const;                // not served
-    void RightDown(int x, int y) const;             // not served
-    void RightUp(int x, int y) const;               // not served
-    void OpenDevTools(int x, int y) const;          // not served
+    void Unnamed(std::int64_t) const {} // a slot of the class that does nothing
+    void Print() const;
+    void MoveTo(int x, int y) const;
+    void LeftClick(int x, int y, int flags) const;
+    void RightClick(int x, int y, int flags) const;
+    void LeftDown(int x, int y) const;
+    void LeftUp(int x, int y) const;
+    void RightDown(int x, int y) const;
+    void RightUp(int x, int y) const;
+    void OpenDevTools(int x, int y) const;
 };
 
 class BrowserRequest;
@@ -124,18 +118,18 @@ public:
     BrowserFrame() : Wrapper(kFrameClass) {}
     BrowserFrame(const BrowserFrame&) = default;
 
-    void ExecuteCmd(int command) const;              // not served
-    void ViewSource() const;                         // not served
-    void GetSource(int a, int b) const;              // not served
-    void GetText(int a, int b) const;                // not served
-    void LoadRequest(BrowserRequest& request) const; // not served
+    void ExecuteCmd(int command) const;
+    void ViewSource() const;
+    void GetSource(int a, int b) const;
+    void GetText(int a, int b) const;
+    void LoadRequest(BrowserRequest& request) const;
     void LoadURL(const std::string& address) const;
-    void LoadString(const std::string& text, const std::string& address) const; // not served
+    void LoadString(const std::string& text, const std::string& address) const;
     void ExecuteJavaScript(const std::string& script) const;
     int IsMain() const;
     std::string GetName() const;
     std::string GetURL() const;
-    void ExecuteJavaScriptEx(const std::string& script, int a, int b, int c) const; // not served
+    void ExecuteJavaScriptEx(const std::string& script, int a, int b, int c) const;
 };
 
 class BrowserRequest : public Wrapper {
@@ -143,19 +137,20 @@ public:
     BrowserRequest() : Wrapper(kRequestClass) {}
     BrowserRequest(const BrowserRequest&) = default;
 
-    std::string GetRequestURL() const;                                              // not served
-    std::string GetRequestMethod() const;                                           // not served
-    std::string GetRequestRefererUrl() const;                                       // not served
-    int GetRequestResourceType() const;                                             // not served
-    std::string GetRequestHeader() const;                                           // not served
-    void SetRequestHeader(const std::string& name, const std::string& value) const; // not served
-    std::string GetRequestPostData() const;                                         // not served
+    std::string GetRequestURL() const;
+    std::string GetRequestMethod() const;
+    std::string GetRequestRefererUrl() const;
+    int GetRequestResourceType() const;
+    std::string GetRequestHeader() const;
+    void SetRequestHeader(const std::string& name, const std::string& value) const;
+    std::string GetRequestPostData() const;
     // Releases a request already held, then asks the library for a new one
-    // (not served: the request stays empty and the answer is false).
-    bool Create(const Arg& a, const Arg& b, const Arg& c, const Arg& d, const std::string& postData = {});
-    void SetRequestReferer(const std::string& referer) const; // not served
-    void SetRequestAddress(const std::string& address) const; // not served
-    void SetRequestPostData(const std::string& bytes) const;  // not served
+    // (which none serves: the request stays empty and the answer is false).
+    bool Create(const RequestArg& a, const RequestArg& b, const RequestArg& c, const RequestArg& d,
+                const std::string& postData = {});
+    void SetRequestReferer(const std::string& referer) const;
+    void SetRequestAddress(const std::string& address) const;
+    void SetRequestPostData(const std::string& bytes) const;
 };
 
 // What an evaluation hands back: a number or a text.
@@ -170,7 +165,7 @@ public:
     ScriptEvaluator(const ScriptEvaluator&) = default;
 
     // kind 0: a number into the holder, 1: a text; 1 when the library
-    // answered, 0 otherwise (not served: always 0, the holder untouched).
+    // answered, 0 otherwise (none serves it: always 0, the holder untouched).
     int ExecuteJavaScriptEx2(const std::string& script, int kind, ScriptResult& holder, std::int64_t ignored = 0) const;
 };
 

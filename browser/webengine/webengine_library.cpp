@@ -53,6 +53,13 @@ void WebEngineLibrary::OpenInstaller(const std::string&, const std::string&)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+// Wrapper classes and references: nothing to keep.
+void WebEngineLibrary::elibNewClass(HandleHolder*, int) {}
+void WebEngineLibrary::elibAddRef(std::int64_t, int) {}
+void WebEngineLibrary::elibRelease(std::int64_t, int) {}
+
+std::int64_t WebEngineLibrary::elibVersion() { return 1; }
+
 void WebEngineLibrary::startEngine()
 {
     // The engine's browser side keeps its large buffers (frames, tiles) on
@@ -406,5 +413,17 @@ void WebEngineLibrary::elibSetZoomLevel(std::int64_t browser, double level)
     if (QWebEngineView* view = viewOf(browser))
         view->setZoomFactor(level);
 }
+
+// -- the engine's command line, settled by the host: none here -------------------
+
+std::int64_t WebEngineLibrary::elibGetCmdString(std::int64_t, OutBuffer, std::int64_t) { return 0; }
+std::int64_t WebEngineLibrary::elibHasCmdSwitchs(std::int64_t) { return 0; }
+std::int64_t WebEngineLibrary::elibHasCmdSwitch(std::int64_t, const std::string&) { return 0; }
+std::int64_t WebEngineLibrary::elibGetCmdSwitchValue(std::int64_t, const std::string&, OutBuffer, std::int64_t)
+{
+    return 0;
+}
+void WebEngineLibrary::elibAddCmdAppendSwitch(std::int64_t, const std::string&) {}
+void WebEngineLibrary::elibAddCmdAppendSwitchWithValue(std::int64_t, const std::string&, const std::string&) {}
 
 } // namespace pelizo::browser

@@ -25,7 +25,7 @@ class EnginePage;
 
 namespace pelizo::browser {
 
-class WebEngineLibrary : public AbsentLibrary {
+class WebEngineLibrary : public BrowserLibrary {
 public:
     explicit WebEngineLibrary(const EngineHost& host);
     ~WebEngineLibrary() override;
@@ -39,49 +39,14 @@ public:
     void newWindowRequested(std::int64_t browser, const std::string& target);
     void mediaChanged(std::int64_t browser, const MediaReport& report);
 
-    // The entry points the library serves; elibNewClass, elibAddRef and
-    // elibRelease do nothing, since the library's objects live as long as
-    // their browser and references need no counting.
-    void OpenInstaller(const std::string& folder, const std::string& file) override;
-    std::int64_t elibVersion() override { return 1; }
-    void elibBasisInterface(std::int64_t version, const BrowserSettings* settings, BrowserEvents* handler,
-                            std::int64_t reserved) override;
-    std::int64_t elibCreateBrowser(const std::string& address, int parentWindow, int reserved1, int reserved2, int left,
-                                   int top, int width, int height) override;
-    void elibGetBrowserObject(int windowHandle, HandleHolder* browser) override;
-    std::int64_t prepareBrowser() override;
-    void releasePreparedBrowser() override;
-    void elibGetMainFrame(std::int64_t browser, HandleHolder* frame) override;
-    void elibGetFrame(std::int64_t browser, const std::string& name, HandleHolder* frame) override;
-    std::int64_t elibGetFrameCount(std::int64_t browser) override;
-    std::int64_t elibCanGoBack(std::int64_t browser) override;
-    void elibGoBack(std::int64_t browser) override;
-    std::int64_t elibCanGoForward(std::int64_t browser) override;
-    void elibGoForward(std::int64_t browser) override;
-    std::int64_t elibIsLoading(std::int64_t browser) override;
-    void elibReload(std::int64_t browser) override;
-    void elibReloadIgnoreCache(std::int64_t browser) override;
-    void elibStopLoad(std::int64_t browser) override;
-    std::int64_t elibHasDocument(std::int64_t browser) override;
-    void elibCloseBrowser(std::int64_t browser) override;
-    std::int64_t elibGetWindowHandle(std::int64_t browser) override;
-    double elibGetZoomLevel(std::int64_t browser) override;
-    void elibSetZoomLevel(std::int64_t browser, double level) override;
-    void elibLoadURL(std::int64_t frame, const std::string& address) override;
-    void elibExecuteJavaScript(std::int64_t frame, const std::string& script) override;
-    std::int64_t elibIsMain(std::int64_t frame) override;
-    std::int64_t elibGetName(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
-    std::int64_t elibGetURL(std::int64_t frame, OutBuffer buffer, std::int64_t size) override;
-    // The engine's command line is settled by the host before the module
-    // loads (the engine reads it once, from the environment, and nothing may
-    // write the environment once other threads run): no command line is
-    // served here, and these answer 0.
-    std::int64_t elibGetCmdString(std::int64_t, OutBuffer, std::int64_t) override { return 0; }
-    std::int64_t elibHasCmdSwitchs(std::int64_t) override { return 0; }
-    std::int64_t elibHasCmdSwitch(std::int64_t, const std::string&) override { return 0; }
-    std::int64_t elibGetCmdSwitchValue(std::int64_t, const std::string&, OutBuffer, std::int64_t) override { return 0; }
-    void elibAddCmdAppendSwitch(std::int64_t, const std::string&) override {}
-    void elibAddCmdAppendSwitchWithValue(std::int64_t, const std::string&, const std::string&) override {}
+    // The entry points (library_entry_points.h). elibNewClass, elibAddRef
+    // and elibRelease do nothing, since the library's objects live as long
+    // as their browser and references need no counting. The engine's command
+    // line is settled by the host before the module loads (the engine reads
+    // it once, from the environment, and nothing may write the environment
+    // once other threads run): no command line is served here, and its
+    // entry points answer 0.
+    PELIZO_BROWSER_LIBRARY_ENTRY_POINTS(PELIZO_BROWSER_ENTRY_POINT_OVERRIDE)
 
 private:
     struct BrowserObject {

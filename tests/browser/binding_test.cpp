@@ -3,7 +3,11 @@
 #include "browser/binding/registry.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <tuple>
+#include <type_traits>
 
 using namespace pelizo::browser;
 
@@ -14,7 +18,44 @@ struct CallResult {
     std::int64_t integer = 0;
     double real = 0;
 };
-using Answer = std::function<CallResult(std::string_view, const std::vector<Arg>&)>;
+// One call the fake received: the entry point, and the buffers and wrappers
+// among its arguments, for the answer to fill in.
+struct Call {
+    std::string_view entry;
+    std::vector<OutBuffer> buffers;
+    std::vector<HandleHolder*> holders;
+};
+using Answer = std::function<CallResult(const Call&)>;
+
+// An argument as the fake writes it down, noting buffers and wrappers.
+template <typename T>
+std::string shown(const T& value, Call& call)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return "'" + value + "'";
+    else if constexpr (std::is_same_v<T, OutBuffer>) {
+        call.buffers.push_back(value);
+        return "buffer(" + std::to_string(value.size) + ")";
+    } else if constexpr (std::is_same_v<T, HandleHolder*>) {
+        call.holders.push_back(value);
+        return "wrapper(" + std::to_string(value->classId()) + ")";
+    } else if constexpr (std::is_same_v<T, const BrowserSettings*>)
+        return "settings";
+    else if constexpr (std::is_same_v<T, BrowserEvents*>)
+        return "handler";
+    else
+        return std::to_string(value);
+}
+
+// "entry(arg, arg, ...)", filling in `call`.
+template <typename... A>
+std::string callLine(Call& call, const A&... args)
+{
+    std::string line = std::string(call.entry) + "(";
+    [[maybe_unused]] const char* separator = "";
+    ((line += separator + shown(args, call), separator = ", "), ...);
+    return line + ")";
+}
 
 // Records every call as "entry(arg, arg, ...)" and answers as scripted.
 class RecordingLibrary : public BrowserLibrary {
@@ -24,120 +65,29 @@ public:
     {
     }
 
-    void OpenInstaller(const std::string& folder, const std::string& file) override
-    {
-        call("OpenInstaller", {folder, file});
-    }
-    void elibNewClass(HandleHolder* holder, int id) override
-    {
-        call("elibNewClass", {static_cast<Wrapper*>(holder), std::int64_t{id}});
-    }
-    void elibAddRef(std::int64_t h, int id) override { call("elibAddRef", {h, std::int64_t{id}}); }
-    void elibRelease(std::int64_t h, int id) override { call("elibRelease", {h, std::int64_t{id}}); }
-    std::int64_t elibVersion() override { return call("elibVersion", {}).integer; }
-    void elibBasisInterface(std::int64_t version, const BrowserSettings* settings, BrowserEvents* handler,
-                            std::int64_t reserved) override
-    {
-        call("elibBasisInterface", {version, settings, static_cast<BrowserEventHandler*>(handler), reserved});
-    }
-    std::int64_t elibCreateBrowser(const std::string& address, int parent, int r1, int r2, int left, int top, int width,
-                                   int height) override
-    {
-        return call("elibCreateBrowser",
-                    {address, std::int64_t{parent}, std::int64_t{r1}, std::int64_t{r2}, std::int64_t{left},
-                     std::int64_t{top}, std::int64_t{width}, std::int64_t{height}})
-            .integer;
-    }
-    void elibGetBrowserObject(int window, HandleHolder* holder) override
-    {
-        call("elibGetBrowserObject", {std::int64_t{window}, static_cast<Wrapper*>(holder)});
-    }
-    std::int64_t prepareBrowser() override { return call("prepareBrowser", {}).integer; }
-    void releasePreparedBrowser() override { call("releasePreparedBrowser", {}); }
-    void elibGetMainFrame(std::int64_t b, HandleHolder* holder) override
-    {
-        call("elibGetMainFrame", {b, static_cast<Wrapper*>(holder)});
-    }
-    void elibGetFrame(std::int64_t b, const std::string& name, HandleHolder* holder) override
-    {
-        call("elibGetFrame", {b, name, static_cast<Wrapper*>(holder)});
-    }
-    std::int64_t elibGetFrameCount(std::int64_t b) override { return call("elibGetFrameCount", {b}).integer; }
-    std::int64_t elibCanGoBack(std::int64_t b) override { return call("elibCanGoBack", {b}).integer; }
-    void elibGoBack(std::int64_t b) override { call("elibGoBack", {b}); }
-    std::int64_t elibCanGoForward(std::int64_t b) override { return call("elibCanGoForward", {b}).integer; }
-    void elibGoForward(std::int64_t b) override { call("elibGoForward", {b}); }
-    std::int64_t elibIsLoading(std::int64_t b) override { return call("elibIsLoading", {b}).integer; }
-    void elibReload(std::int64_t b) override { call("elibReload", {b}); }
-    void elibReloadIgnoreCache(std::int64_t b) override { call("elibReloadIgnoreCache", {b}); }
-    void elibStopLoad(std::int64_t b) override { call("elibStopLoad", {b}); }
-    std::int64_t elibHasDocument(std::int64_t b) override { return call("elibHasDocument", {b}).integer; }
-    void elibCloseBrowser(std::int64_t b) override { call("elibCloseBrowser", {b}); }
-    std::int64_t elibGetWindowHandle(std::int64_t b) override { return call("elibGetWindowHandle", {b}).integer; }
-    double elibGetZoomLevel(std::int64_t b) override { return call("elibGetZoomLevel", {b}).real; }
-    void elibSetZoomLevel(std::int64_t b, double level) override { call("elibSetZoomLevel", {b, level}); }
-    void elibLoadURL(std::int64_t f, const std::string& a) override { call("elibLoadURL", {f, a}); }
-    void elibExecuteJavaScript(std::int64_t f, const std::string& s) override { call("elibExecuteJavaScript", {f, s}); }
-    std::int64_t elibIsMain(std::int64_t f) override { return call("elibIsMain", {f}).integer; }
-    std::int64_t elibGetName(std::int64_t f, OutBuffer b, std::int64_t n) override
-    {
-        return call("elibGetName", {f, b, n}).integer;
-    }
-    std::int64_t elibGetURL(std::int64_t f, OutBuffer b, std::int64_t n) override
-    {
-        return call("elibGetURL", {f, b, n}).integer;
-    }
-    std::int64_t elibGetCmdString(std::int64_t c, OutBuffer b, std::int64_t n) override
-    {
-        return call("elibGetCmdString", {c, b, n}).integer;
-    }
-    std::int64_t elibHasCmdSwitchs(std::int64_t c) override { return call("elibHasCmdSwitchs", {c}).integer; }
-    std::int64_t elibHasCmdSwitch(std::int64_t c, const std::string& name) override
-    {
-        return call("elibHasCmdSwitch", {c, name}).integer;
-    }
-    std::int64_t elibGetCmdSwitchValue(std::int64_t c, const std::string& name, OutBuffer b, std::int64_t n) override
-    {
-        return call("elibGetCmdSwitchValue", {c, name, b, n}).integer;
-    }
-    void elibAddCmdAppendSwitch(std::int64_t c, const std::string& name) override
-    {
-        call("elibAddCmdAppendSwitch", {c, name});
-    }
-    void elibAddCmdAppendSwitchWithValue(std::int64_t c, const std::string& name, const std::string& value) override
-    {
-        call("elibAddCmdAppendSwitchWithValue", {c, name, value});
-    }
+#define RECORD_ENTRY_POINT(Result, name, parameters, arguments)                                                        \
+    Result name parameters override { return Recorder<Result>{*this, #name} arguments; }
+    PELIZO_BROWSER_LIBRARY_ENTRY_POINTS(RECORD_ENTRY_POINT)
+#undef RECORD_ENTRY_POINT
 
 private:
-    CallResult call(std::string_view entryPoint, const std::vector<Arg>& args)
-    {
-        std::string line = std::string(entryPoint) + "(";
-        for (size_t i = 0; i < args.size(); ++i) {
-            line += i ? ", " : "";
-            std::visit(
-                [&](const auto& a) {
-                    using T = std::decay_t<decltype(a)>;
-                    if constexpr (std::is_same_v<T, std::int64_t>)
-                        line += std::to_string(a);
-                    else if constexpr (std::is_same_v<T, std::string>)
-                        line += "'" + a + "'";
-                    else if constexpr (std::is_same_v<T, OutBuffer>)
-                        line += "buffer(" + std::to_string(a.size) + ")";
-                    else if constexpr (std::is_same_v<T, Wrapper*>)
-                        line += "wrapper(" + std::to_string(a->classId()) + ")";
-                    else if constexpr (std::is_same_v<T, const BrowserSettings*>)
-                        line += "settings";
-                    else if constexpr (std::is_same_v<T, BrowserEventHandler*>)
-                        line += "handler";
-                    else
-                        line += "-";
-                },
-                args[i]);
+    template <typename Result>
+    struct Recorder {
+        RecordingLibrary& library;
+        std::string_view entry;
+
+        template <typename... A>
+        Result operator()(const A&... args) const
+        {
+            Call call{entry, {}, {}};
+            library.calls_.push_back(callLine(call, args...));
+            const CallResult r = library.answer_ ? library.answer_(call) : CallResult{};
+            if constexpr (std::is_same_v<Result, double>)
+                return r.real;
+            else if constexpr (!std::is_void_v<Result>)
+                return static_cast<Result>(r.integer);
         }
-        calls_.push_back(line + ")");
-        return answer_ ? answer_(entryPoint, args) : CallResult{};
-    }
+    };
 
     std::vector<std::string>& calls_;
     Answer answer_;
@@ -150,6 +100,7 @@ protected:
     {
         installBrowserLibrary(nullptr);
         browserEvents().setRegistryReader(nullptr);
+        browserEvents().setPlayerRoutines({});
     }
 
     // Installs a fresh fake; the library counts as opened unless asked otherwise.
@@ -208,10 +159,10 @@ TEST_F(BindingTest, StartOpensTheLibraryAndAnnouncesTheFiveClasses)
 
 TEST_F(BindingTest, TextGetterAsksForTheSizeFirst)
 {
-    use([](std::string_view entry, const std::vector<Arg>& args) {
+    use([](const Call& call) {
         CallResult r;
-        if (entry == "elibGetName") {
-            const auto buffer = std::get<OutBuffer>(args[1]);
+        if (call.entry == "elibGetName") {
+            const OutBuffer buffer = call.buffers.at(0);
             if (buffer.size == 0)
                 r.integer = 6;
             else
@@ -238,9 +189,9 @@ TEST_F(BindingTest, TextGetterAsksForTheSizeFirst)
 
 TEST_F(BindingTest, ObjectGetterReturnsACopyThatOutlivesTheTemporary)
 {
-    use([](std::string_view entry, const std::vector<Arg>& args) {
-        if (entry == "elibGetMainFrame" || entry == "elibGetBrowserObject")
-            std::get<Wrapper*>(args.back())->setHandle(entry == "elibGetMainFrame" ? 9 : 5);
+    use([](const Call& call) {
+        if (call.entry == "elibGetMainFrame" || call.entry == "elibGetBrowserObject")
+            call.holders.at(0)->setHandle(call.entry == "elibGetMainFrame" ? 9 : 5);
         return CallResult{};
     });
     {
@@ -280,7 +231,7 @@ TEST_F(BindingTest, RequestCreateReleasesWhatItHeldAndGetsNone)
 
 TEST_F(BindingTest, OperationsNoLibraryServesCallNothingAndAnswerZero)
 {
-    use([](std::string_view, const std::vector<Arg>&) { return CallResult{99, 9.5}; });
+    use([](const Call&) { return CallResult{99, 9.5}; });
     const auto browser = withHandle<Browser>(7);
     const auto frame = withHandle<BrowserFrame>(8);
     const auto request = withHandle<BrowserRequest>(9);
@@ -311,10 +262,13 @@ TEST_F(BindingTest, OperationsNoLibraryServesCallNothingAndAnswerZero)
 
 TEST_F(BindingTest, CommandLineSwitches)
 {
+    // As the library raises it: a command-line wrapper over its handle.
+    browserEvents().commandLineReady(21);
+    EXPECT_EQ(without(calls, "elibNewClass"),
+              (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')",
+                                        "elibRelease(21, 32001)"}));
+
     auto commandLine = withHandle<BrowserCommandLine>(21);
-    calls.clear();
-    browserEvents().onCommandLine(commandLine);
-    EXPECT_EQ(calls, (std::vector<std::string>{"elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 
     browserEvents().setRegistryReader([](const std::string& path) {
         return path == "SOFTWARE\\Macromedia\\FlashPlayerPepper\\Version" ? std::string("32.0.0.465") : std::string();
@@ -327,58 +281,132 @@ TEST_F(BindingTest, CommandLineSwitches)
                                         "elibAddCmdAppendSwitchWithValue(21, '--touch-events', 'enabled')"}));
 }
 
-TEST_F(BindingTest, InitialiseCreateAndEvents)
+TEST_F(BindingTest, InitialiseAndCreate)
 {
-    use([](std::string_view entry, const std::vector<Arg>&) {
-        CallResult r;
-        r.integer = entry == "elibVersion" ? 103 : 0;
-        return r;
-    });
+    use([](const Call& call) { return CallResult{call.entry == "elibVersion" ? 103 : 0, 0}; });
     BrowserSettings settings;
     initialiseBrowserLibrary(settings, browserEvents());
     createBrowser("http://jx/1?url=http://v/1.html", 31, 0, 25, 1301, 718);
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "elibVersion()", "elibBasisInterface(103, settings, handler, 0)",
                          "elibCreateBrowser('http://jx/1?url=http://v/1.html', 31, 0, 0, 0, 25, 1301, 718)"}));
+}
 
-    std::string target;
-    int created = 0;
-    std::string frameHandle;
-    browserEvents().setPlayerRoutines({[&](Browser&, const std::string& t) {
-                                           target = t;
-                                           return 1;
-                                       },
-                                       [&](Browser&) { ++created; },
-                                       [&](BrowserFrame& f) {
-                                           frameHandle = std::to_string(f.handle());
-                                           return 1;
-                                       }});
-    Browser browser;
-    BrowserFrame frame;
-    frame.setHandle(0);
-    EXPECT_EQ(browserEvents().raise(9, {&browser, std::int64_t{0}, std::string("http://pop/up"), std::int64_t{0},
-                                        std::int64_t{0}}),
-              1);
-    EXPECT_EQ(target, "http://pop/up");
-    browserEvents().raise(10, {&browser});
-    EXPECT_EQ(created, 1);
-    EXPECT_EQ(browserEvents().raise(17, {std::int64_t{0}, &frame, std::int64_t{0}}), 1);
-    EXPECT_EQ(frameHandle, "0");
-    for (int quiet : {2, 3, 11, 18, 19, 22, 23})
-        EXPECT_EQ(browserEvents().raise(quiet, {}), 0);
-
-    // The load events: progress, and how the load ended with the engine's text.
-    std::vector<std::string> loads;
+// Each event reaches the player's routine with a wrapper of the right class
+// over the library's handle, which is announced and given back; the answer
+// is the routine's, or the event's own without a routine.
+TEST_F(BindingTest, EventsReachThePlayerAsWrappers)
+{
+    std::vector<std::string> seen;
+    const auto note = [&seen](const std::string& what, const Wrapper& w) {
+        seen.push_back(what + " " + std::to_string(w.classId()) + "/" + std::to_string(w.handle()));
+    };
     BrowserEventHandler::PlayerRoutines routines;
-    routines.onLoadProgress = [&](Browser&, int progress) { loads.push_back(std::to_string(progress)); };
-    routines.onLoadEnd = [&](Browser&, BrowserEventHandler::LoadEnd end, const std::string& error) {
-        loads.push_back("end " + std::to_string(end) + " " + error);
+    routines.onNewWindow = [&](Browser& b, const std::string& target) {
+        note("new window " + target, b);
+        return 7;
+    };
+    routines.onBrowserCreated = [&](Browser& b) { note("created", b); };
+    routines.onFrameEvent = [&](BrowserFrame& f) {
+        note("frame", f);
+        return 1;
+    };
+    routines.onLoadProgress = [&](Browser& b, int progress) { note("progress " + std::to_string(progress), b); };
+    routines.onLoadEnd = [&](Browser& b, BrowserEventHandler::LoadEnd end, const std::string& error) {
+        note("end " + std::to_string(end) + " " + error, b);
+    };
+    routines.onMedia = [&](Browser& b, const MediaReport& report) {
+        note("media " + std::to_string(report.position), b);
     };
     browserEvents().setPlayerRoutines(routines);
-    browserEvents().raise(4, {&browser, std::int64_t{40}, std::int64_t{0}});
-    browserEvents().raise(5, {&browser, std::int64_t{BrowserEventHandler::LoadFailed}, std::string("net::ERR_X")});
-    browserEvents().raise(5, {&browser, std::int64_t{7}, std::string()}); // unknown: a failure
-    browserEvents().raise(5, {std::int64_t{0}});                          // no browser: ignored
-    EXPECT_EQ(loads, (std::vector<std::string>{"40", "end 0 net::ERR_X", "end 0 "}));
+
+    BrowserEvents& events = browserEvents();
+    EXPECT_EQ(events.newWindowRequested(5, "http://pop/up"), 7);
+    events.browserCreated(5);
+    EXPECT_EQ(events.frameLoaded(8), 1);
+    events.loadProgress(5, 40);
+    events.loadEnded(5, BrowserEvents::LoadFailed, "net::ERR_X");
+    events.loadEnded(5, BrowserEvents::LoadStopped, "");
+    events.loadEnded(5, static_cast<BrowserEvents::LoadEnd>(7), ""); // an end not named: a failure
+    MediaReport report;
+    report.position = 12;
+    events.mediaChanged(5, report);
+    EXPECT_EQ(seen, (std::vector<std::string>{"new window http://pop/up 32002/5", "created 32002/5", "frame 32003/8",
+                                              "progress 40 32002/5", "end 0 net::ERR_X 32002/5", "end 2  32002/5",
+                                              "end 0  32002/5", "media 12.000000 32002/5"}));
+    // Each event wraps its handle, and gives it back after.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "elibNewClass(wrapper(32002), 32002)");
+    EXPECT_EQ(calls[1], "elibRelease(5, 32002)");
+    EXPECT_EQ(without(calls, "elibNewClass").size(), 8u);
+
+    // Without routines: the events' own answers; the video's wraps nothing.
     browserEvents().setPlayerRoutines({});
+    calls.clear();
+    EXPECT_EQ(events.newWindowRequested(5, "http://pop/up"), 1);
+    EXPECT_EQ(events.frameLoaded(8), 0);
+    events.browserCreated(5);
+    events.mediaChanged(5, report);
+    EXPECT_EQ(without(calls, "elibNewClass"),
+              (std::vector<std::string>{"elibRelease(5, 32002)", "elibRelease(8, 32003)", "elibRelease(5, 32002)"}));
+}
+
+// The one list of entry points makes both the library that serves nothing
+// and the one that hands calls on: each passes every argument in its place
+// (told apart by distinct values), and hands the answer back.
+TEST_F(BindingTest, EveryEntryPointForwardsItsArgumentsInOrder)
+{
+    RecordingLibrary recorder(calls, [](const Call&) { return CallResult{42, 4.25}; });
+    struct Forwarder : ForwardingLibrary {
+        explicit Forwarder(BrowserLibrary& to) : to_(to) {}
+        BrowserLibrary& target() override { return to_; }
+        BrowserLibrary& to_;
+    } forwarder(recorder);
+    AbsentLibrary absent;
+
+    struct Holder : HandleHolder {
+        explicit Holder(int id) : HandleHolder(id) {}
+    };
+    std::vector<std::unique_ptr<Holder>> holders;
+    BrowserSettings record;
+    int next = 0;
+    // A value of the parameter's type unlike every other in the call.
+    const auto distinct = [&]<typename T>(std::type_identity<T>) -> T {
+        ++next;
+        if constexpr (std::is_same_v<T, std::string>)
+            return "s" + std::to_string(next);
+        else if constexpr (std::is_same_v<T, OutBuffer>)
+            return OutBuffer{nullptr, next};
+        else if constexpr (std::is_same_v<T, HandleHolder*>)
+            return holders.emplace_back(std::make_unique<Holder>(next)).get();
+        else if constexpr (std::is_same_v<T, const BrowserSettings*>)
+            return &record;
+        else if constexpr (std::is_same_v<T, BrowserEvents*>)
+            return &browserEvents();
+        else
+            return static_cast<T>(next);
+    };
+    const auto check = [&]<typename Result, typename... P>(std::string_view name, auto direct, auto forwarded,
+                                                           auto fromAbsent, std::type_identity<Result (*)(P...)>) {
+        const std::tuple<std::decay_t<P>...> args{distinct(std::type_identity<std::decay_t<P>>{})...};
+        Call expected{name, {}, {}};
+        const std::string line = std::apply([&](const auto&... a) { return callLine(expected, a...); }, args);
+        calls.clear();
+        if constexpr (std::is_void_v<Result>) {
+            std::apply(direct, args);
+            std::apply(forwarded, args);
+            std::apply(fromAbsent, args);
+        } else {
+            EXPECT_EQ(std::apply(forwarded, args), std::apply(direct, args)) << name;
+            EXPECT_EQ(std::apply(fromAbsent, args), Result{}) << name;
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{line, line})) << name;
+    };
+#define CHECK_ENTRY_POINT(Result, name, parameters, arguments)                                                         \
+    check(                                                                                                             \
+        #name, [&] parameters { return recorder.name arguments; },                                                     \
+        [&] parameters { return forwarder.name arguments; }, [&] parameters { return absent.name arguments; },         \
+        std::type_identity<Result(*) parameters>{});
+    PELIZO_BROWSER_LIBRARY_ENTRY_POINTS(CHECK_ENTRY_POINT)
+#undef CHECK_ENTRY_POINT
 }
