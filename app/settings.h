@@ -13,8 +13,8 @@
 namespace pelizo {
 
 struct Settings {
-    std::string filmHost;    // PELIZO_FILM_HOST, host[:port], begins with "d"
-    std::string seriesHost;  // PELIZO_SERIES_HOST, host[:port], begins with "t"
+    std::string filmHost;    // PELIZO_FILM_HOST, host[:port]: detail addresses on it are films
+    std::string seriesHost;  // PELIZO_SERIES_HOST, host[:port]: detail addresses on it are series
     std::string searchHost;  // PELIZO_SEARCH_HOST, host[:port]
     std::string configUrl;   // PELIZO_CONFIG_URL, full address of the configuration file
     std::string parsePrefix; // PELIZO_PARSE_PREFIX, the built-in parse service, ends in "/jiexi/5.html?url="
