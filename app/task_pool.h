@@ -1,14 +1,13 @@
 // A small pool of worker threads for short jobs handed over by one thread
-// (the listing loader's poster decoding). Jobs wait in a queue guarded by a
-// std::mutex; at most `maxThreads` run at once, in the order they came.
-// `start` and `waitForDone` are called by the pool's owner only.
+// (the listing loader's poster decoding). Jobs wait in a JobQueue; at most
+// `maxThreads` run at once, in the order they came. `start` and
+// `waitForDone` are called by the pool's owner only.
 #pragma once
 
-#include <condition_variable>
+#include "app/job_queue.h"
+
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,12 +34,8 @@ private:
     void run();
 
     const size_t maxThreads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    size_t idle_ = 0;        // threads waiting for a task
-    bool finishing_ = false; // threads end once the queue is empty
+    JobQueue<std::function<void()>> queue_;
+    std::vector<std::thread> threads_; // touched by the owner only
 };
 
 } // namespace pelizo

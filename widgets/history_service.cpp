@@ -18,43 +18,21 @@ HistoryService::HistoryService(std::string file, bool enabled, QObject* parent)
 
 HistoryService::~HistoryService()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true; // what is queued is done first
-    }
-    wake_.notify_one();
+    jobs_.close(); // what is queued is done first
     thread_.join();
 }
 
 void HistoryService::serve()
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            break; // stopping, and nothing left
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        working_ = true;
-        lock.unlock();
-        job(store_.get());
-        lock.lock();
-        working_ = false;
-        if (jobs_.empty())
-            idle_.notify_all();
+    while (auto job = jobs_.take()) {
+        (*job)(store_.get());
+        job.reset();
+        jobs_.finished();
     }
-    lock.unlock();
     store_.reset(); // the connection goes on the thread it was made on
 }
 
-void HistoryService::run(std::function<void(HistoryStore*)> job)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-}
+void HistoryService::run(std::function<void(HistoryStore*)> job) { jobs_.push(std::move(job)); }
 
 void HistoryService::answer(std::function<void(HistoryService&)> then)
 {
@@ -64,11 +42,7 @@ void HistoryService::answer(std::function<void(HistoryService&)> then)
     });
 }
 
-void HistoryService::waitForIdle()
-{
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
-}
+void HistoryService::waitForIdle() { jobs_.waitUntilIdle(); }
 
 void HistoryService::openStore()
 {

@@ -4,15 +4,13 @@
 // and the file is gone.
 #pragma once
 
+#include "app/job_queue.h"
 #include "history/history_store.h"
 
 #include <QObject>
 #include <QPointer>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,14 +57,8 @@ private:
     std::string file_;
     bool enabled_;
     QString problem_;
-    // The queue to the history thread: std::mutex and std::thread, as every
-    // hand-over of ours, so that the thread sanitizer sees the ordering.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<std::function<void(HistoryStore*)>> jobs_;
-    bool working_ = false;
-    bool stopping_ = false;
+    // The jobs for the history thread, which runs them in order.
+    JobQueue<std::function<void(HistoryStore*)>> jobs_;
     std::unique_ptr<HistoryStore> store_; // touched on the history thread only
     std::thread thread_;
 };

@@ -1,5 +1,7 @@
 #include "widgets/ui_thread.h"
 
+#include "app/job_queue.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -35,24 +37,16 @@ WorkerList gWorkers;
 std::atomic<bool> gStopping{false};
 
 // Tasks for the user-interface thread wait here, and travel from the worker
-// to that thread through this std::mutex: a task's captures (a decoded
+// to that thread through the queue's std::mutex: a task's captures (a decoded
 // poster, scraped texts) are ordered by it, also for ThreadSanitizer, which
 // cannot see into Qt's own event queue. The event posted with each task only
 // wakes that thread and carries nothing.
-std::mutex gPostedMutex;
-std::deque<std::function<void()>> gPosted;
+JobQueue<std::function<void()>> gPosted;
 
 void runNextPosted()
 {
-    std::function<void()> task;
-    {
-        std::lock_guard lock(gPostedMutex);
-        if (gPosted.empty())
-            return;
-        task = std::move(gPosted.front());
-        gPosted.pop_front();
-    }
-    task();
+    if (std::optional<std::function<void()>> task = gPosted.tryTake())
+        (*task)();
 }
 
 // Lives on the user-interface thread. Each event it receives runs the oldest
@@ -76,13 +70,10 @@ void postToUi(std::function<void()> task)
     if (!app)
         return;
     static PostedTaskRunner runner(app->thread());
-    // Made before the task is queued, so that the mutex orders the event's
-    // making before Qt deletes it on the user-interface thread too.
+    // Made before the task is queued, so that the queue's mutex orders the
+    // event's making before Qt deletes it on the user-interface thread too.
     auto wake = std::make_unique<QEvent>(QEvent::User);
-    {
-        std::lock_guard lock(gPostedMutex);
-        gPosted.push_back(std::move(task));
-    }
+    gPosted.push(std::move(task));
     QCoreApplication::postEvent(&runner, wake.release()); // Qt owns it from here
 }
 
@@ -132,11 +123,7 @@ void stopWorkers()
     }
     for (Worker& worker : workers)
         worker.thread.join();
-    std::deque<std::function<void()>> unrun;
-    {
-        std::lock_guard lock(gPostedMutex);
-        unrun.swap(gPosted);
-    }
+    std::deque<std::function<void()>> unrun = gPosted.takeAll();
     unrun.clear(); // their captures (pictures, texts) go while the application still exists
     std::lock_guard lock(gWorkersMutex);
     gStopping = false;
