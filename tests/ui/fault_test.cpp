@@ -6,6 +6,7 @@
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
 #include "gui_fixture.h"
+#include "gui_main.h"
 #include "net/http_access.h"
 #include "ui/main_window.h"
 #include "ui/search_page.h"
@@ -416,14 +417,6 @@ void FaultTest::closingWhileTheConfigurationComes()
     QCoreApplication::exec();
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    FaultTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELIZO_GUI_TEST_MAIN(FaultTest)
 
 #include "fault_test.moc"

@@ -3,6 +3,7 @@
 #include "demo/catalogue.h"
 #include "demo/hostile_pictures.h"
 #include "demo/png_image.h"
+#include "gui_main.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
 #include "ui/main_window.h"
@@ -400,16 +401,6 @@ void LibraryPageTest::picturesOfEveryFormat()
     QCOMPARE(!box.picture().isNull(), readable);
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (!setUpApplication(app))
-        qWarning("Qt's Chinese translation is missing (package qt6-translations-l10n)");
-    app.setQuitOnLastWindowClosed(false);
-    LibraryPageTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELIZO_GUI_TEST_MAIN(LibraryPageTest)
 
 #include "library_page_test.moc"

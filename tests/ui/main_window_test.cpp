@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "demo/catalogue.h"
 #include "demo/png_image.h"
+#include "gui_main.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
 #include "widgets/application.h"
@@ -401,16 +402,6 @@ void MainWindowTest::postedTasksKeepTheirOrder()
     }
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (!setUpApplication(app))
-        qWarning("Qt's Chinese translation is missing (package qt6-translations-l10n)");
-    app.setQuitOnLastWindowClosed(false);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELIZO_GUI_TEST_MAIN(MainWindowTest)
 
 #include "main_window_test.moc"

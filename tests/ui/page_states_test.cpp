@@ -6,6 +6,7 @@
 #include "demo/catalogue.h"
 #include "demo/hostile_pictures.h"
 #include "demo/loopback_server.h"
+#include "gui_main.h"
 #include "net/http_access.h"
 #include "started_window.h"
 #include "widgets/picture_box.h"
@@ -401,14 +402,6 @@ void PageStatesTest::hostilePostersTakeNoMemory()
     }
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    PageStatesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELIZO_GUI_TEST_MAIN(PageStatesTest)
 
 #include "page_states_test.moc"

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "browser/binding/binding.h"
 #include "gui_fixture.h"
+#include "gui_main.h"
 #include "player/engine_module.h"
 #include "player/engine_warmup.h"
 #include "player/player_events.h"
@@ -128,22 +129,18 @@ inline void closePlayer(PlayerWindow* player)
 template <typename Test>
 int runWithEngine(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto library = std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE});
-    browser::EngineModuleLibrary& engine = *library;
-    browser::installBrowserLibrary(std::move(library));
-    browser::startBrowserBinding();
-    engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
-                             PlayerWindow::kLocale);
-    installPlayerRoutines(settingsFrom({}).parsePrefix);
-    // The engine starts when the player opens, not ahead of it, unless a
-    // test says otherwise: each test takes one path, whatever its pace.
-    EngineWarmup::setDelays(3600000, 3600000, 3600000, false);
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    Test test;
-    return QTest::qExec(&test, argc, argv);
+    return runGuiTest<Test>(argc, argv, [] {
+        auto library = std::make_unique<browser::EngineModuleLibrary>(std::vector<std::string>{PELIZO_ENGINE_MODULE});
+        browser::EngineModuleLibrary& engine = *library;
+        browser::installBrowserLibrary(std::move(library));
+        browser::startBrowserBinding();
+        engine.settleCommandLine(browser::browserEvents(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                                 PlayerWindow::kLocale);
+        installPlayerRoutines(settingsFrom({}).parsePrefix);
+        // The engine starts when the player opens, not ahead of it, unless a
+        // test says otherwise: each test takes one path, whatever its pace.
+        EngineWarmup::setDelays(3600000, 3600000, 3600000, false);
+    });
 }
 
 } // namespace pelizo::testing

@@ -3,6 +3,7 @@
 // changes nothing, and the menu 菜单1 switches skins.
 #include "widgets/skin_look.h"
 #include "gui_fixture.h"
+#include "gui_main.h"
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
@@ -182,5 +183,5 @@ void SkinLookTest::messageBoxesFitTheirText()
     }
 }
 
-QTEST_MAIN(SkinLookTest)
+PELIZO_GUI_TEST_MAIN(SkinLookTest)
 #include "skin_look_test.moc"
