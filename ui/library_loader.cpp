@@ -45,7 +45,9 @@ void LibraryPage::showGridStatus(const QString& text, bool retry)
 {
     gridStatusText_->setText(text);
     retryButton_->setVisible(retry);
-    cancelLoadButton_->setVisible(appState().listLoading); // while it loads, the wait can end
+    // While it loads, the wait can end; once a page has failed there is
+    // nothing left to wait for, and 重试, in the same place, is the way on.
+    cancelLoadButton_->setVisible(!retry && appState().listLoading);
     gridStatus_->show();
     gridStatus_->raise();
 }
@@ -214,6 +216,7 @@ void LibraryPage::finishListing(int shown)
             label->setVisible(false);
     }
     appState().listLoading = false;
+    cancelLoadButton_->hide(); // a page that listed nothing is over too
     releaseFreedMemorySoon(); // the page before's posters
     if (!firstGridReported_) {
         firstGridReported_ = true;

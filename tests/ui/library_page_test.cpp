@@ -298,9 +298,11 @@ void LibraryPageTest::filtersOfBothCategories()
     clickAndSettle(&w, "电视剧");
     QCOMPARE(text(&w, "透明标签_页数"), QStringLiteral("5/0"));
     QCOMPARE(visibleTiles(w), 0);
-    // A page that lists nothing says so, and offers no retry.
+    // A page that lists nothing says so, and offers no retry, nor a 取消
+    // with nothing left to cancel.
     QCOMPARE(text(&w, "列表状态文字"), QStringLiteral("这一页没有列出任何影片"));
     QVERIFY(!control<QPushButton>(&w, "重试")->isVisible());
+    QVERIFY(!control<QPushButton>(&w, "取消加载")->isVisible());
     QVERIFY(!control<QPushButton>(&w, "下一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
 }

@@ -34,6 +34,15 @@ using pelizo::demo::Fault;
 namespace {
 
 QFrame* gridStatus(MainWindow& w) { return w.findChild<QFrame*>(QStringLiteral("列表状态")); }
+
+// What a click on the status panel's button lands on: 重试 and 取消 share a
+// place, and the one on top takes it.
+QString buttonUnderClick(MainWindow& w)
+{
+    const QPoint centre = control<QPushButton>(&w, "重试")->geometry().center();
+    auto* button = qobject_cast<QPushButton*>(gridStatus(w)->childAt(centre));
+    return button ? button->text() : QString();
+}
 QString gridStatusText(MainWindow& w) { return text(&w, "列表状态文字"); }
 
 // The address of a port that refuses connections.
@@ -141,6 +150,7 @@ void PageStatesTest::failedListingSaysWhyAndRetries()
     QVERIFY(gridStatus(w)->isVisible());
     QCOMPARE(gridStatusText(w), QStringLiteral("页面结构已变化，暂时无法解析"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+    QCOMPARE(buttonUnderClick(w), QStringLiteral("重试"));
 
     QTest::mouseClick(control<QPushButton>(&w, "重试"), Qt::LeftButton);
     GuiFixture::settle();
@@ -159,6 +169,7 @@ void PageStatesTest::unreachableListingGivesTheClientsError()
     QVERIFY(gridStatus(w)->isVisible());
     QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：711 发送请求失败!"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
+    QCOMPARE(buttonUnderClick(w), QStringLiteral("重试"));
 }
 
 // A listing host that says nothing: 取消 ends the wait at once, stops the
