@@ -11,17 +11,19 @@
 namespace pelizo {
 namespace {
 
-// The target of the latest new-window request of any page this run. The
-// library may raise its events on another thread than the windows'.
-struct LastPopup {
+// The target of the latest new-window request of any page this run, and the
+// episode the player loaded last. The library may raise its events on
+// another thread than the windows'.
+struct PlayerAddresses {
     std::mutex mutex;
-    std::string address;
+    std::string lastPopup;
+    std::string episode;
 };
 
-LastPopup& lastPopup()
+PlayerAddresses& addresses()
 {
-    static LastPopup popup;
-    return popup;
+    static PlayerAddresses kept;
+    return kept;
 }
 
 // Shows something on the player window that a browser lives in, if any. The
@@ -70,8 +72,8 @@ int onNewWindow(browser::Browser& browser, const std::string& target)
     AppState& state = appState();
     state.browserWindowHandle = browser.GetWindowHandle();
     {
-        std::lock_guard lock(lastPopup().mutex);
-        lastPopup().address = target;
+        std::lock_guard lock(addresses().mutex);
+        addresses().lastPopup = target;
     }
     const browser::Browser live = browser::browserFromWindow(state.browserWindowHandle);
     const browser::BrowserFrame main = live.GetMainFrame();
@@ -86,29 +88,39 @@ int onFrameEvent(browser::BrowserFrame& frame, const std::string& parsePrefix)
     if (name.find("&__dfp=") == std::string::npos || state.fallbackUsed)
         return 0;
     browser::browserFromWindow(state.browserWindowHandle).GoBack();
-    std::string popup;
+    // The built-in service plays the latest pop-up's page; before any pop-up
+    // there is none, and the episode's own page takes its place rather than
+    // an address with nothing to play.
+    std::string target;
     {
-        std::lock_guard lock(lastPopup().mutex);
-        popup = lastPopup().address;
+        std::lock_guard lock(addresses().mutex);
+        target = addresses().lastPopup.empty() ? addresses().episode : addresses().lastPopup;
     }
     const browser::Browser live = browser::browserFromWindow(state.browserWindowHandle);
     const browser::BrowserFrame main = live.GetMainFrame();
-    main.LoadURL(parsePrefix + popup);
+    main.LoadURL(parsePrefix + target);
     state.fallbackUsed = true;
     return 1;
 }
 
 std::string lastPopupAddress()
 {
-    std::lock_guard lock(lastPopup().mutex);
-    return lastPopup().address;
+    std::lock_guard lock(addresses().mutex);
+    return addresses().lastPopup;
+}
+
+void setPlayingEpisode(const std::string& episodeAddress)
+{
+    std::lock_guard lock(addresses().mutex);
+    addresses().episode = episodeAddress;
 }
 
 void installPlayerRoutines(const std::string& parsePrefix)
 {
     {
-        std::lock_guard lock(lastPopup().mutex);
-        lastPopup().address.clear(); // no pop-up yet in this run of the routines
+        std::lock_guard lock(addresses().mutex);
+        addresses().lastPopup.clear(); // no pop-up yet in this run of the routines
+        addresses().episode.clear();
     }
     browser::browserEvents().setPlayerRoutines(
         {onNewWindow, onBrowserCreated,

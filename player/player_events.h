@@ -20,6 +20,10 @@ void onMedia(browser::Browser& browser, const browser::MediaReport& report);
 // The target of the latest pop-up of any page this run ("" before the first).
 std::string lastPopupAddress();
 
+// The episode the player loads now: the built-in service's page when the
+// fallback comes before any pop-up.
+void setPlayingEpisode(const std::string& episodeAddress);
+
 // Hands these routines to the binding's event handler, with no pop-up seen yet; `parsePrefix` is the
 // built-in parse service of the one fallback.
 void installPlayerRoutines(const std::string& parsePrefix);

@@ -2,6 +2,7 @@
 // shown in the tool row's hint, its 取消 and 重试, and the cover over the page.
 #include "app/timings.h"
 #include "browser/binding/binding.h"
+#include "player/player_events.h"
 #include "player/player_window.h"
 #include "player/window_handles.h"
 #include "widgets/qt_text.h"
@@ -32,6 +33,8 @@ void PlayerWindow::playCurrentEpisode()
     mediaCommand("stop", 0, "", "", 0);
     const browser::Browser live = browser::browserFromWindow(browserHandle_);
     const browser::BrowserFrame main = live.GetMainFrame();
+    if (const EpisodeRef* episode = request_.episode(row_))
+        setPlayingEpisode(episode->address);
     main.LoadURL(playAddress());
 }
 

@@ -4,6 +4,7 @@
 #include "browser/binding/binding.h"
 #include "player/engine_warmup.h"
 #include "player/episode_panel.h"
+#include "player/player_events.h"
 #include "player/window_handles.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
@@ -106,6 +107,8 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
     singleEpisode_ = request_.episodes.size() == 1;
 
     browser::initialiseBrowserLibrary(playerBrowserSettings(context_.dataFolder), browser::browserEvents());
+    if (const EpisodeRef* episode = request_.episode(row_))
+        setPlayingEpisode(episode->address);
     browser::createBrowser(playAddress(), browser::windowHandleOf(this), 0, 25, width() - 2, height() - 30);
     failover_->begin(playingLine_);
 }

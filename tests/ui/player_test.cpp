@@ -225,10 +225,14 @@ void PlayerTest::fallbackHappensOncePerRun()
     const QString builtIn = "/jiexi/5.html";
     player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->setCurrentIndex(2);
     QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("刷新")), Qt::LeftButton);
-    // No pop-up seen yet: the built-in service with nothing after "?url=".
-    QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor(builtIn, ""), 1, 20000);
+    // No pop-up seen yet: the built-in service is given the episode's own
+    // page, not an address with nothing after "?url=".
+    QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor(builtIn, open.episode(0)), 1, 20000);
+    QCOMPARE(open.requestsFor(builtIn, ""), 0);
     QVERIFY(appState().fallbackUsed);
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(player)->title(), QStringLiteral("内置解析服务"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(viewOf(player), "document.body.innerText").toString().contains(open.episode(0)),
+                             20000);
     // The fallback is no failure of line 3: it plays there, and stays the line.
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 20000);
     QVERIFY(!open.window.lineMemory().hasFailed(open.window.detailsPage()->title().detailUrl, 2));
