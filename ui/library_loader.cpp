@@ -64,6 +64,7 @@ void LibraryPage::loadListingPage()
         state.listingCategory = 2;
     const int category = state.listingCategory;
     markCategory(category);
+    showFilterInForce();
     if (Preferences* remembered = preferences_)
         remembered->setCategory(category); // the next run starts here
     const std::string type = state.typeCode;
@@ -217,7 +218,7 @@ void LibraryPage::finishListing(int shown)
     }
     appState().listLoading = false;
     cancelLoadButton_->hide(); // a page that listed nothing is over too
-    releaseFreedMemorySoon(); // the page before's posters
+    releaseFreedMemorySoon();  // the page before's posters
     if (!firstGridReported_) {
         firstGridReported_ = true;
         reportTiming("last poster of the first grid shown");

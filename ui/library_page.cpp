@@ -131,6 +131,10 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, Preferences* preferences, QWidget
     fillCombo(typeCombo_, typeFilterItems(2));
     fillCombo(yearCombo_, yearFilterItems(2));
     applyButton_ = pushButton(panel, "按钮_确定", {232, 84, 58, 24}, QStringLiteral("确定"));
+    // The codes of the last filter stay in force across a change of category
+    // while the boxes start again at 全部: this line, and 筛选 itself, say
+    // what is in force.
+    filterInForce_ = transparentLabel(panel, "当前筛选", {8, 84, 220, 24}, QString());
 
     // Over the grid while a page loads, or when it came back without a title:
     // what happens, and 重试 after a failure.
@@ -255,6 +259,36 @@ void LibraryPage::stepFocus(PictureBox* from, int columns, int rows)
 
 // The button of the category shown stands out; the other looks like any
 // button (the skins' rules read the "current" property).
+namespace {
+
+// The label of a filter code in either category's list ("2015", "动作").
+QString filterLabel(const std::string& code, const std::vector<FilterItem>& (*items)(int category))
+{
+    for (const int category : {1, 2})
+        for (const FilterItem& item : items(category))
+            if (code == item.code)
+                return toQt(item.label);
+    return toQt(code);
+}
+
+} // namespace
+
+void LibraryPage::showFilterInForce()
+{
+    const AppState& state = appState();
+    QStringList parts;
+    if (!state.yearCode.empty())
+        parts << QStringLiteral("年代 ") + filterLabel(state.yearCode, yearFilterItems);
+    if (!state.typeCode.empty())
+        parts << QStringLiteral("题材 ") + filterLabel(state.typeCode, typeFilterItems);
+    const QString inForce = parts.isEmpty() ? QString()
+                                            : QStringLiteral("当前筛选：") + parts.join(QStringLiteral("，"));
+    filterButton_->setText(parts.isEmpty() ? QStringLiteral("筛选") : QStringLiteral("筛选•"));
+    filterButton_->setToolTip(inForce);
+    filterButton_->setAccessibleDescription(inForce);
+    filterInForce_->setText(inForce);
+}
+
 void LibraryPage::markCategory(int category)
 {
     for (QPushButton* button : {seriesButton_, filmButton_}) {

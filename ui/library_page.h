@@ -81,6 +81,8 @@ private:
     void showListingHeader(int page, int count, const std::vector<ListingItem>& items, const std::string& reason);
     void showGridStatus(const QString& text, bool retry);
     void markCategory(int category);
+    // 筛选 and its panel say which filter codes are in force.
+    void showFilterInForce();
     void cancelLoading();
     void stepFocus(PictureBox* from, int columns, int rows);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
@@ -108,6 +110,7 @@ private:
     QPushButton* applyButton_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     QFrame* filterPanel_ = nullptr;
+    QLabel* filterInForce_ = nullptr;
     QFrame* gridStatus_ = nullptr;
     QLabel* gridStatusText_ = nullptr;
     QPushButton* retryButton_ = nullptr;

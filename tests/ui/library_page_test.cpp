@@ -59,6 +59,7 @@ private slots:
     void jump_data();
     void jump();
     void filtersOfBothCategories();
+    void theFilterInForceShows();
     void busyGuardRefusesEveryCommand();
     void picturesOfEveryFormat_data();
     void picturesOfEveryFormat();
@@ -305,6 +306,38 @@ void LibraryPageTest::filtersOfBothCategories()
     QVERIFY(!control<QPushButton>(&w, "取消加载")->isVisible());
     QVERIFY(!control<QPushButton>(&w, "下一页")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "上一页")->isEnabled());
+}
+
+// The codes of a filter stay in force across a change of category while the
+// boxes read 全部 again: 筛选 and its panel say what is in force.
+void LibraryPageTest::theFilterInForceShows()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    auto* filter = control<QPushButton>(&w, "筛选");
+    auto* types = control<QComboBox>(&w, "组合框_类型");
+    auto* years = control<QComboBox>(&w, "组合框_年代");
+    QCOMPARE(filter->text(), QStringLiteral("筛选"));
+    QVERIFY(filter->toolTip().isEmpty());
+    clickAndSettle(&w, "电影");
+    years->setCurrentIndex(3); // 2015
+    types->setCurrentIndex(2); // 动作
+    clickAndSettle(&w, "按钮_确定");
+    const QString inForce = QStringLiteral("当前筛选：年代 2015，题材 动作");
+    QCOMPARE(filter->text(), QStringLiteral("筛选•"));
+    QCOMPARE(filter->toolTip(), inForce);
+    QCOMPARE(filter->accessibleDescription(), inForce);
+
+    clickAndSettle(&w, "电视剧");
+    QCOMPARE(years->currentIndex(), 0);
+    QCOMPARE(types->currentIndex(), 0);
+    QCOMPARE(filter->toolTip(), inForce);
+    QCOMPARE(text(&w, "当前筛选"), inForce);
+
+    // 全部 and 全部 end it.
+    clickAndSettle(&w, "按钮_确定");
+    QCOMPARE(filter->text(), QStringLiteral("筛选"));
+    QVERIFY(text(&w, "当前筛选").isEmpty());
 }
 
 void LibraryPageTest::busyGuardRefusesEveryCommand()
