@@ -87,6 +87,10 @@ struct MediaReport {
     double duration = 0;
     // The video's first picture has just been put on screen (once a video).
     bool firstPicture = false;
+    // The video cannot play: it reported an error (its code, 0 to 4, in
+    // `error`); the other fields say nothing then.
+    bool failed = false;
+    int error = 0;
 };
 
 // What the library raises: one virtual per event it reports, by the handles

@@ -54,7 +54,8 @@ bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& fault
     static const std::pair<const char*, LineFault> names[] = {{"works", LineFault::Works},
                                                               {"refused", LineFault::Refused},
                                                               {"silent", LineFault::Silent},
-                                                              {"novideo", LineFault::NoVideo}};
+                                                              {"novideo", LineFault::NoVideo},
+                                                              {"videoerror", LineFault::VideoError}};
     std::map<int, LineFault> read;
     size_t at = 0;
     while (at < text.size()) {
@@ -63,8 +64,7 @@ bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& fault
             end = text.size();
         const std::string item = text.substr(at, end - at);
         const size_t equals = item.find('=');
-        if (equals == 0 || equals == std::string::npos || equals > 3
-            || item.find_first_not_of("0123456789") != equals)
+        if (equals == 0 || equals == std::string::npos || equals > 3 || item.find_first_not_of("0123456789") != equals)
             return false;
         const int line = std::stoi(item.substr(0, equals));
         const std::string kind = item.substr(equals + 1);

@@ -37,9 +37,10 @@ HttpResponse applyFault(HttpResponse answer, Fault fault, bool picture, const Fa
 // How a parse service (a line) of the demo behaves.
 enum class LineFault {
     Works,
-    Refused, // a 503 answer: the page fails to load
-    Silent,  // no answer at all: the connection stays open and mute
-    NoVideo, // the page loads, but its video never starts
+    Refused,    // a 503 answer: the page fails to load
+    Silent,     // no answer at all: the connection stays open and mute
+    NoVideo,    // the page loads, but its video never starts
+    VideoError, // the page loads, and its video's address answers 404: the element reports an error at once
 };
 
 // "1=refused,2=silent,4=novideo" (lines count from 1); false for anything

@@ -3,17 +3,18 @@
 //
 //   pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] [--config-delay-ms N]
 //                    [--poster-delay-ms N] [--listing-fault F] [--detail-fault F] [--poster-fault F]
-//                    [--slow-ms N] [--line-faults LINES]
+//                    [--search-fault F] [--slow-ms N] [--line-faults LINES]
 //
 // With a poster delay, posters answer after 0 to 4 times N milliseconds, in an
 // order that differs from the listing's. F is one of none, truncated, garbage,
-// huge, slow: the listings, the detail pages or the posters are served broken
+// huge, slow, silent, hostile: the listings, the detail pages, the posters or
+// the search page are served broken
 // that way (--slow-ms: how long a slow answer takes). The switches can also
 // come from PELIZO_DEMO_LATEST_VERSION, PELIZO_DEMO_NO_INTERFACES=1,
 // PELIZO_DEMO_CONFIG_DELAY_MS, PELIZO_DEMO_POSTER_DELAY_MS,
 // PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
 // and PELIZO_DEMO_SLOW_MS. LINES (also PELIZO_DEMO_LINE_FAULTS) breaks parse
-// services by line number: "1=refused,2=silent,3=novideo".
+// services by line number: "1=refused,2=silent,3=novideo,4=videoerror".
 #include "demo/demo_site.h"
 #include "demo/media.h"
 #include "text/codepage.h"
@@ -36,8 +37,10 @@ int usage()
     std::fprintf(stderr, "usage: pelizo-demo-site [--port N] [--latest-version TEXT] [--no-interfaces] "
                          "[--config-delay-ms N] [--poster-delay-ms N]\n"
                          "                        [--listing-fault F] [--detail-fault F] [--poster-fault F] "
-                         "[--slow-ms N] [--line-faults 1=refused,2=silent,3=novideo]\n"
-                         "  F: none, truncated, garbage, huge or slow\n");
+                         "[--search-fault F]\n"
+                         "                        [--slow-ms N] [--line-faults 1=refused,2=silent,3=novideo,"
+                         "4=videoerror]\n"
+                         "  F: none, truncated, garbage, huge, slow, silent or hostile\n");
     return 2;
 }
 

@@ -173,7 +173,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 } // namespace
 
-std::string parseServicePage(const std::string& service, const std::string& target, bool withoutVideo)
+std::string parseServicePage(const std::string& service, const std::string& target, BrokenVideo broken)
 {
     std::string title = "演示解析线路 " + service.substr(0, service.find('.'));
     std::string frame;
@@ -193,8 +193,9 @@ std::string parseServicePage(const std::string& service, const std::string& targ
     } else if (service == "5.html") {
         title = "内置解析服务";
     }
-    if (withoutVideo) {
-        source = "notice.textContent = '正在缓冲…';";
+    if (broken != BrokenVideo::None) {
+        source = broken == BrokenVideo::Missing ? "video.src = '/media/missing.mp4';"
+                                                : "notice.textContent = '正在缓冲…';";
         frame.clear();
         extra.clear();
     }

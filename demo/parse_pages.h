@@ -11,7 +11,11 @@ namespace pelizo::demo {
 // `service` is the path's file name ("1.html" ... "5.html"); `target` the raw
 // value after "url=". Returns UTF-8 HTML (this file's literals are UTF-8).
 // `withoutVideo`: the page, its video never given a source.
-std::string parseServicePage(const std::string& service, const std::string& target, bool withoutVideo = false);
+// A broken page plays nothing: `Without` no video at all, `Missing` one whose
+// file is not there.
+enum class BrokenVideo { None, Without, Missing };
+std::string parseServicePage(const std::string& service, const std::string& target,
+                             BrokenVideo broken = BrokenVideo::None);
 
 // The small page inside the fallback-asking frame.
 std::string parseFramePage();

@@ -76,6 +76,12 @@ void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, co
 
 void PlayerWindow::showMedia(const browser::MediaReport& report)
 {
+    // A video that cannot play fails its line now, not at the time limit.
+    if (report.failed) {
+        if (!failover_->playing())
+            failover_->pageFailed(QStringLiteral("视频无法播放（错误 %1）").arg(report.error));
+        return;
+    }
     media_ = report;
     if (report.firstPicture)
         reportSinceEpisodeChosen("first video frame shown");

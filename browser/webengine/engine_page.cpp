@@ -13,8 +13,9 @@
 namespace pelizo::browser {
 
 // Every frame: names itself (kFrameMarker), reports what its videos do
-// (kMediaMarker: paused, clock, volume) and when each shows its first
-// picture (kPictureMarker), toggles full screen on a
+// (kMediaMarker: paused, clock, volume), when each shows its first
+// picture (kPictureMarker) and when one fails (kVideoErrorMarker), toggles
+// full screen on a
 // double-click on a video, and takes the player's media commands ("stop"
 // pauses every video of every frame, and is no key). The top
 // frame's __pelizoCommand acts on its own video and passes the command to
@@ -133,6 +134,14 @@ const char* const kFrameScript = R"JS(
     document.addEventListener(type, function (e) { watchFirstPicture(e.target); }, true);
   });
   document.addEventListener('timeupdate', function (e) { report(e, false); }, true);
+  // A video that cannot play says so at once: its own error, or that of the
+  // last of its sources (the element itself reports none then).
+  document.addEventListener('error', function (e) {
+    var t = e.target, v = t && t.tagName === 'SOURCE' ? t.parentElement : t;
+    if (!v || v.tagName !== 'VIDEO') return;
+    if (t !== v && t.nextElementSibling && t.nextElementSibling.tagName === 'SOURCE') return;
+    console.log('pelizo-video-error|' + (v.error ? v.error.code : 0));
+  }, true);
   ['play', 'pause', 'seeked', 'volumechange'].forEach(function (type) {
     document.addEventListener(type, function (e) { report(e, true); }, true);
   });
@@ -171,6 +180,16 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
         report.duration = fields[3].toDouble(&ok[3]);
         if (ok[0] && ok[1] && ok[2] && ok[3])
             library_->mediaChanged(browser_, report);
+        return;
+    }
+    if (message.startsWith(QLatin1String(kVideoErrorMarker))) {
+        MediaReport report;
+        bool ok = false;
+        report.error = message.mid(static_cast<int>(std::strlen(kVideoErrorMarker))).toInt(&ok);
+        if (ok && report.error >= 0 && report.error <= 4) {
+            report.failed = true;
+            library_->mediaChanged(browser_, report);
+        }
         return;
     }
     if (!message.startsWith(QLatin1String(kFrameMarker)))

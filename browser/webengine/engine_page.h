@@ -24,6 +24,10 @@ inline constexpr const char* kMediaMarker = "pelizo-media|";
 // What it logs, with the same fields, when a video's first picture is on
 // screen (or, in an engine without frame callbacks, its clock first moves).
 inline constexpr const char* kPictureMarker = "pelizo-picture|";
+// What it logs when a video, or a source of one, reports an error: the marker
+// and the error's code (MediaError: 1 aborted, 2 network, 3 decode, 4 not
+// supported; 0 when the element gives none).
+inline constexpr const char* kVideoErrorMarker = "pelizo-video-error|";
 extern const char* const kFrameScript;
 
 class EnginePage : public QWebEnginePage {

@@ -37,6 +37,8 @@ void LineFailoverTest::aDeadLineGivesWayToTheNext_data()
     QTest::newRow("refused") << LineFault::Refused << 20000;
     QTest::newRow("silent") << LineFault::Silent << 1500;
     QTest::newRow("a page whose video never starts") << LineFault::NoVideo << 3000;
+    // Far beyond the wait below: the video's error fails the line, not the limit.
+    QTest::newRow("a video that reports an error") << LineFault::VideoError << 120000;
 }
 
 void LineFailoverTest::aDeadLineGivesWayToTheNext()
