@@ -227,6 +227,11 @@ void DetailsPage::onSourceChosen()
         for (size_t n = 1; n <= episodes.size(); ++n)
             appendEpisodeRow(episodeList_, episodes_, episodeLabel(static_cast<int>(n)), episodes[n - 1]);
     }
+    // A row is chosen from the start, so that Enter plays at once: the first,
+    // until the history names the first one not yet watched.
+    if (QTreeWidgetItem* first = episodeList_->topLevelItem(0))
+        episodeList_->setCurrentItem(first);
+    chooseUnwatched_ = true;
     showHistory();
 }
 
@@ -273,6 +278,12 @@ void DetailsPage::showHistory()
         self->continueButton_->raise();
         if (entry->source != self->sourceCombo_->currentIndex())
             return;
+        // Once per listing, and only while the user has not moved off the
+        // first row: the episode to go on with becomes the chosen row.
+        if (std::exchange(self->chooseUnwatched_, false)
+            && self->episodeList_->currentItem() == self->episodeList_->topLevelItem(0))
+            if (QTreeWidgetItem* item = self->episodeList_->topLevelItem(next))
+                self->episodeList_->setCurrentItem(item);
         // Episodes before the one reached count as seen; that one says how far.
         for (int row = 0; row < self->episodeList_->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = self->episodeList_->topLevelItem(row);

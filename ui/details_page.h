@@ -96,6 +96,7 @@ private:
     std::vector<FilmSource> filmSources_; // what the worker found for a film
     std::vector<SeriesSource> seriesSources_;
     int source_ = 0;                              // the source chosen
+    bool chooseUnwatched_ = false;                // the next history answer picks the row to go on with
     std::vector<EpisodeRef> episodes_;            // the rows of the episode list, as listed
     std::vector<QPointer<PlayerWindow>> players_; // opened here, and maybe still open
 };

@@ -185,6 +185,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(sources->currentIndex(), 0);
     QCOMPARE(episodes->topLevelItemCount(), 1);
     QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("正片"));
+    QCOMPARE(episodes->currentItem(), episodes->topLevelItem(0)); // chosen: Enter plays it
     QCOMPARE(episodes->topLevelItem(0)->text(1), toQt(w.detailsPage()->playRequest(0).episodes[0].address));
     QVERIFY(episodes->topLevelItem(0)->text(1).contains(QString("/play/%1.html").arg(film.id)));
 

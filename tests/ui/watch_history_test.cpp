@@ -111,6 +111,11 @@ void WatchHistoryTest::keptAndContinued()
     QCOMPARE(resume->text(), QStringLiteral("继续观看 第4集"));
     QCOMPARE(open.episodes->topLevelItem(1)->toolTip(0), QStringLiteral("已看过"));
     QVERIFY(open.episodes->topLevelItem(3)->toolTip(0).startsWith(QStringLiteral("看到 0:0")));
+    // Opened again, the title has that episode chosen, so that Enter goes on
+    // with it.
+    open.window.tabs()->setCurrentIndex(0);
+    QTest::mouseDClick(open.window.libraryPage()->tilePicture(2), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(open.episodes->indexOfTopLevelItem(open.episodes->currentItem()), 3, 10000);
 
     // Delete on the row removes it, and it alone.
     open.window.tabs()->setCurrentIndex(4);
