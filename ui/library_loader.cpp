@@ -160,6 +160,8 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
         return;
     }
     gridStatus_->hide();
+    if (tilePicture(tabStop_) == nullptr || static_cast<size_t>(tabStop_) > items.size())
+        makeTabStop(1); // the grid's Tab stop is a tile that shows
     // The titles show at once, each over a placeholder until its poster comes.
     for (size_t i = 0; i < items.size(); ++i) {
         const int k = static_cast<int>(i) + 1;

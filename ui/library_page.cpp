@@ -186,6 +186,9 @@ void LibraryPage::setQuickSearchEnabled(bool enabled) { quickSearchButton_->setE
 
 bool LibraryPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* tile = qobject_cast<PictureBox*>(watched))
+            makeTabStop(tile->tag());
     if (watched == jumpEdit_ && event->type() == QEvent::FocusIn)
         jumpEdit_->clear();
     if (watched == quickSearchEdit_) {
@@ -245,6 +248,36 @@ void LibraryPage::layOutTiles()
         tiles_.push_back(tile);
         tileLabels_.push_back(label);
     }
+    for (PictureBox* each : tiles_)
+        each->installEventFilter(this); // the tile the focus is on is the grid's Tab stop
+    makeTabStop(1);
+    // Tab follows the page from its top left: the header row, then the
+    // filter panel when it is open, the status panel's button, the grid.
+    const std::initializer_list<QWidget*> order = {seriesButton_,      filmButton_,     filterButton_,
+                                                   seriesRadio_,       filmRadio_,      yearCombo_,
+                                                   typeCombo_,         applyButton_,    quickSearchEdit_,
+                                                   quickSearchButton_, previousButton_, nextButton_,
+                                                   jumpEdit_,          jumpButton_,     retryButton_,
+                                                   cancelLoadButton_};
+    QWidget* before = nullptr;
+    for (QWidget* next : order) {
+        if (before)
+            setTabOrder(before, next);
+        before = next;
+    }
+    for (PictureBox* each : tiles_)
+        setTabOrder(before, each); // one stop: only the grid's Tab stop takes Tab
+}
+
+// The grid is one stop in the Tab order: the tile the focus was last on
+// takes Tab, the others only a click or the arrows.
+void LibraryPage::makeTabStop(int k)
+{
+    if (k == tabStop_ && tilePicture(k) && tilePicture(k)->focusPolicy() == Qt::StrongFocus)
+        return;
+    tabStop_ = k;
+    for (PictureBox* tile : tiles_)
+        tile->setFocusPolicy(tile->tag() == k ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 // The focus moves to the neighbouring tile that shows, seven to a row.
@@ -257,8 +290,6 @@ void LibraryPage::stepFocus(PictureBox* from, int columns, int rows)
         to->setFocus(Qt::TabFocusReason);
 }
 
-// The button of the category shown stands out; the other looks like any
-// button (the skins' rules read the "current" property).
 namespace {
 
 // The label of a filter code in either category's list ("2015", "动作").
@@ -289,6 +320,8 @@ void LibraryPage::showFilterInForce()
     filterInForce_->setText(inForce);
 }
 
+// The button of the category shown stands out; the other looks like any
+// button (the skins' rules read the "current" property).
 void LibraryPage::markCategory(int category)
 {
     for (QPushButton* button : {seriesButton_, filmButton_}) {

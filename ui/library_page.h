@@ -85,6 +85,7 @@ private:
     void showFilterInForce();
     void cancelLoading();
     void stepFocus(PictureBox* from, int columns, int rows);
+    void makeTabStop(int k);
     void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<std::atomic<bool>> listingCancel_; // the running loader's own stop flag
     std::vector<PictureBox*> tiles_;
     std::vector<QLabel*> tileLabels_;
+    int tabStop_ = 1; // the tile that takes Tab
     bool firstGridReported_ = false;
     // The loader whose results the tiles take; an earlier one's are dropped
     // and its worker stops. Shared with the workers, which only read it.

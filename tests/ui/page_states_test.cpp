@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -89,6 +90,7 @@ private slots:
     void everyFocusableControlHasAName();
     void keysBesideTheMouse();
     void arrowsAndEnterOnTheGrid();
+    void tabVisitsThePageInOrderAndTheGridOnce();
     void updateWindowWithoutABrowser();
     void hostilePostersTakeNoMemory();
 };
@@ -351,6 +353,43 @@ void PageStatesTest::arrowsAndEnterOnTheGrid()
     GuiFixture::settle();
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(demo::series()[7].name));
+}
+
+// Tab follows the page from its top left, and the grid is one stop: the
+// tile the focus was last on, whichever the arrows reached.
+void PageStatesTest::tabVisitsThePageInOrderAndTheGridOnce()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    w.activateWindow();
+    control<QWidget>(&w, "电视剧")->setFocus();
+    QTRY_VERIFY(control<QWidget>(&w, "电视剧")->hasFocus());
+    QStringList visited;
+    QSet<QWidget*> tiles;
+    for (int press = 0; press < 60; ++press) {
+        QWidget* at = QApplication::focusWidget();
+        if (qobject_cast<PictureBox*>(at))
+            tiles.insert(at);
+        visited << (at ? at->objectName() : QString());
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    // 上一页 is greyed on the first page, and the filter panel closed.
+    const QStringList header = {QStringLiteral("电视剧"),      QStringLiteral("电影"),  QStringLiteral("筛选"),
+                                QStringLiteral("编辑框2"),     QStringLiteral("按钮1"), QStringLiteral("下一页"),
+                                QStringLiteral("编辑框_跳转"), QStringLiteral("跳转"),  QStringLiteral("图片框1")};
+    QCOMPARE(visited.mid(0, header.size()), header);
+    QCOMPARE(tiles.size(), 1);
+
+    // The arrows move the grid's stop; Tab away and back lands on it again.
+    QWidget* first = w.libraryPage()->tilePicture(1);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QWidget* reached = w.libraryPage()->tilePicture(9);
+    QTRY_COMPARE(QApplication::focusWidget(), reached);
+    control<QWidget>(&w, "跳转")->setFocus();
+    QTest::keyClick(control<QWidget>(&w, "跳转"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), reached);
 }
 
 // No browser takes the address: the window shows it to copy, and the program
