@@ -2,6 +2,9 @@
 
 #include "net/http_access.h"
 #include "text/gbk_literal.h"
+#include "text/text.h"
+
+#include <cctype>
 
 namespace pelizo {
 namespace {
@@ -29,6 +32,26 @@ std::string fetchFailure(const std::string& page, const std::string& status)
     if (!page.empty() && !status.empty() && status.front() == '2')
         return {};
     return status.empty() ? std::string(kNoPage) : status;
+}
+
+std::string plainReason(const std::string& reason)
+{
+    struct Plain {
+        const char* number;
+        std::string_view words;
+    };
+    static constexpr Plain kPlain[] = {
+        {"701", u8"地址无效"_gbk},       {"710", u8"请求无法发出"_gbk}, {"711", u8"无法连接"_gbk},
+        {"712", u8"服务器没有回应"_gbk}, {"713", u8"数据没有读完"_gbk},
+    };
+    for (const Plain& plain : kPlain)
+        if (reason.size() > 4 && reason.compare(0, 3, plain.number) == 0 && reason[3] == ' ')
+            return concat({plain.words, u8"（"_gbk, plain.number, u8"）"_gbk});
+    // "404 Not Found": three digits and the status line's words.
+    if (reason.size() > 4 && reason[3] == ' ' && reason[0] >= '1' && reason[0] <= '5'
+        && std::isdigit(static_cast<unsigned char>(reason[1])) && std::isdigit(static_cast<unsigned char>(reason[2])))
+        return concat({u8"服务器返回 "_gbk, reason});
+    return reason;
 }
 
 std::string whyEmpty(const std::string& page, const std::string& status)

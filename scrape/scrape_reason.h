@@ -27,6 +27,12 @@ std::string fetchPage(const std::string& address, std::string& status);
 // empty when a page came whole.
 std::string fetchFailure(const std::string& page, const std::string& status);
 
+// A reason in words a user reads: the client's numbered errors as what
+// happened with the number after it ("711 发送请求失败!" becomes
+// "无法连接（711）"), an HTTP status as what the server answered ("服务器返回
+// 404 Not Found"); any other reason as it is.
+std::string plainReason(const std::string& reason);
+
 // Why a page that yielded nothing did: fetchFailure() when it did not come
 // whole, else unrecognisedPageReason().
 std::string whyEmpty(const std::string& page, const std::string& status);

@@ -62,7 +62,7 @@ std::string detailsFailureText(const std::string& reason)
 {
     if (reason == unrecognisedPageReason() || reason == hostilePageReason())
         return reason;
-    return concat({u8"详情加载失败："_gbk, reason});
+    return concat({u8"详情加载失败："_gbk, plainReason(reason)});
 }
 
 } // namespace

@@ -36,7 +36,7 @@ QString listingFailureText(const std::string& reason)
         return toQt(reason);
     if (reason == hostilePageReason())
         return toQt(reason);
-    return QStringLiteral("列表加载失败：") + toQt(reason);
+    return QStringLiteral("列表加载失败：") + toQt(plainReason(reason));
 }
 
 } // namespace

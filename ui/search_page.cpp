@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "net/download.h"
+#include "scrape/scrape_reason.h"
 #include "scrape/search_scraper.h"
 #include "text/cancellation.h"
 #include "text/text.h"
@@ -143,7 +144,7 @@ void SearchPage::showResults(const std::vector<SearchResult>& results, const std
         showMessage(window(), QStringLiteral("未搜索到任何内容~"), QStringLiteral("温馨提示："),
                     QMessageBox::Information);
     else if (results.empty())
-        showMessage(window(), QStringLiteral("搜索失败：") + toQt(reason), QStringLiteral("温馨提示："),
+        showMessage(window(), QStringLiteral("搜索失败：") + toQt(plainReason(reason)), QStringLiteral("温馨提示："),
                     QMessageBox::Warning);
 }
 

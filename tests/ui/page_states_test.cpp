@@ -169,7 +169,7 @@ void PageStatesTest::unreachableListingGivesTheClientsError()
     MainWindow& w = s.window;
     QVERIFY(s.started);
     QVERIFY(gridStatus(w)->isVisible());
-    QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：711 发送请求失败!"));
+    QCOMPARE(gridStatusText(w), QStringLiteral("列表加载失败：无法连接（711）"));
     QVERIFY(control<QPushButton>(&w, "重试")->isVisible());
     QCOMPARE(buttonUnderClick(w), QStringLiteral("重试"));
 }
@@ -246,7 +246,7 @@ void PageStatesTest::failedSearchSaysWhy()
     click(&w, "按钮1");
     QVERIFY(searchEnds(w));
     QCOMPARE(control<QLineEdit>(&w, "编辑框_搜索")->text(), QStringLiteral("长安"));
-    QCOMPARE(s.fixture.lastMessage(), QStringLiteral("搜索失败：711 发送请求失败!"));
+    QCOMPARE(s.fixture.lastMessage(), QStringLiteral("搜索失败：无法连接（711）"));
     QCOMPARE(s.fixture.messages.back().icon, QMessageBox::Warning);
 }
 
