@@ -7,7 +7,9 @@
 #include "widgets/qt_text.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -23,7 +25,16 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     // The colour is the palette's link colour, which the skin sets.
     link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
                                        "QPushButton:focus { border: 1px dashed palette(link); }"));
-    QObject::connect(link, &QPushButton::clicked, link, [target] { openInBrowser(QString::fromStdString(target)); });
+    QObject::connect(link, &QPushButton::clicked, link, [link, target] {
+        const QString address = QString::fromStdString(target);
+        if (openInBrowser(address))
+            return;
+        // No browser took it: the address is there to paste, and the user
+        // is told so rather than left with a link that did nothing.
+        QGuiApplication::clipboard()->setText(address);
+        showMessage(link->window(), QStringLiteral("没有找到可以打开链接的浏览器，地址已复制到剪贴板：\n") + address,
+                    QStringLiteral("提示："), QMessageBox::Information);
+    });
     return link;
 }
 

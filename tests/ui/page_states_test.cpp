@@ -92,6 +92,7 @@ private slots:
     void arrowsAndEnterOnTheGrid();
     void tabVisitsThePageInOrderAndTheGridOnce();
     void updateWindowWithoutABrowser();
+    void downloadLinkWithoutABrowser();
     void hostilePostersTakeNoMemory();
 };
 
@@ -390,6 +391,21 @@ void PageStatesTest::tabVisitsThePageInOrderAndTheGridOnce()
     control<QWidget>(&w, "跳转")->setFocus();
     QTest::keyClick(control<QWidget>(&w, "跳转"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), reached);
+}
+
+// 百度云 with no browser to take it: the address is copied and the user told.
+void PageStatesTest::downloadLinkWithoutABrowser()
+{
+    StartedWindow s;
+    s.fixture.browserOpens = false;
+    MainWindow& w = s.window;
+    w.tabs()->setCurrentIndex(3);
+    QTest::mouseClick(control<QPushButton>(&w, "C1"), Qt::LeftButton);
+    QCOMPARE(s.fixture.openedUrls.size(), size_t(1));
+    const QString address = s.fixture.openedUrls[0];
+    QVERIFY(s.fixture.lastMessage().endsWith(address));
+    QVERIFY(s.fixture.lastMessage().startsWith(QStringLiteral("没有找到可以打开链接的浏览器")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
 }
 
 // No browser takes the address: the window shows it to copy, and the program
