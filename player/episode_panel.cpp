@@ -49,7 +49,7 @@ EpisodePanelWindow::EpisodePanelWindow(PlayerWindow* player) : QWidget(player, Q
         makeLabel(m, {6 + 33 * ((m - 1) % 6), 6 + 33 * ((m - 1) / 6), 30, 30});
         QCoreApplication::processEvents(); // the panel repaints while it fills
     }
-    resize(width(), player->height() - 30);
+    resize(width(), player->height() - 30 - kPageControlsRoom);
     container_->resize(container_->width(), height() - 20);
     markPlaying(player->currentRow() + 1);
 }

@@ -27,6 +27,10 @@ protected:
 class EpisodePanelWindow : public QWidget {
     Q_OBJECT
 public:
+    // The strip at the foot of a parse page where its own controls sit (its
+    // 全屏 button among them): the panel ends above it.
+    static constexpr int kPageControlsRoom = 44;
+
     explicit EpisodePanelWindow(PlayerWindow* player);
 
     EpisodeNumberLabel* numberLabel(int number) const;

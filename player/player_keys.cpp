@@ -1,6 +1,7 @@
 // The player's keys: the page's video (pause, seek, volume), full screen,
 // the episodes, the lines, and the list of keys.
 #include "browser/binding/binding.h"
+#include "player/episode_panel.h"
 #include "player/player_window.h"
 #include "player/window_handles.h"
 #include "widgets/shortcut_list.h"
@@ -118,6 +119,17 @@ void PlayerWindow::leaveFullScreen()
 void PlayerWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The episode panel does not stand over a full-screen video; it comes
+    // back with the window.
+    if (event->type() == QEvent::WindowStateChange && panel_) {
+        if (isFullScreen() && panel_->isVisible()) {
+            panel_->hide();
+            panelBeforeFullScreen_ = true;
+        } else if (!isFullScreen() && std::exchange(panelBeforeFullScreen_, false)) {
+            panel_->show();
+            panel_->dock();
+        }
+    }
     // Full screen can end without the player (the page's leaving it, the
     // window manager): the tool row comes back whatever ended it.
     if (event->type() == QEvent::WindowStateChange && !isFullScreen() && ownFullScreen_) {

@@ -143,6 +143,7 @@ private:
     int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places
     int playingLine_ = 0;  // the line of the page asked for last, counting from 0
     QPointer<EpisodePanelWindow> panel_;
+    bool panelBeforeFullScreen_ = false; // the panel was open when full screen began
 };
 
 // Opens a player on the request's episode, shown with its controls and

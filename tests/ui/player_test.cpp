@@ -268,7 +268,8 @@ void PlayerTest::episodePanel()
     QCOMPARE(panel->numberLabel(7)->pos(), QPoint(6, 39));
     QCOMPARE(panel->numberLabel(7)->text(), QStringLiteral("7"));
     QVERIFY(panel->numberLabel(open.episodes->topLevelItemCount() + 1) == nullptr);
-    QCOMPARE(panel->height(), player->height() - 30);
+    // It ends above the strip where the page keeps its own controls.
+    QCOMPARE(panel->height(), player->height() - 30 - EpisodePanelWindow::kPageControlsRoom);
     QCOMPARE(panel->findChild<QTabWidget*>(QStringLiteral("选择夹1"))->height(), panel->height() - 20);
 
     // Docked at the player's top right, and back there when moved.
@@ -296,6 +297,12 @@ void PlayerTest::episodePanel()
     QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 第3集"));
     QTRY_COMPARE_WITH_TIMEOUT(open.requestsFor("/jiexi/1.html", open.episode(2)), 1, 20000);
     QVERIFY(panel->isVisible()); // it stays open
+
+    // Full screen puts it away; the window back, the panel comes back.
+    player->toggleFullScreen();
+    QTRY_VERIFY(!panel->isVisible());
+    player->toggleFullScreen();
+    QTRY_VERIFY(panel->isVisible());
 
     QPointer<EpisodePanelWindow> guard(panel);
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("收起列表")), Qt::LeftButton);
