@@ -106,6 +106,7 @@ const std::vector<Title>& films()
 {
     static const std::vector<Title> list = [] {
         std::vector<Title> v;
+        v.reserve(kFilmCount);
         for (int i = 0; i < kFilmCount; ++i)
             v.push_back(makeTitle(i, false));
         return v;

@@ -279,9 +279,12 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
             if (path == "/icon/" + platform.key + ".png")
                 return page(iconPng(static_cast<uint32_t>(std::hash<std::string>{}(platform.key)) & 0xFFFFFF),
                             "image/png");
+        // A transparent 1x1 GIF. The literal breaks before the "D": a hex
+        // escape takes every hex digit after it, and "\x02D" is one byte.
         if (path == "/lazy.gif")
             return page(std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00"
-                                    "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                                    "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                    "D\x01\x00;",
                                     43),
                         "image/gif");
         return notFound();

@@ -88,6 +88,7 @@ void LibraryPage::loadListingPage()
         std::string reason;
         const int count = fetchListingPage(hosts, category, type, year, page, items, reason);
         std::vector<std::string> posterUrls;
+        posterUrls.reserve(items.size());
         for (const ListingItem& item : items)
             posterUrls.push_back(item.posterUrl);
         postToUi([current, self, page, count, items, reason]() mutable {

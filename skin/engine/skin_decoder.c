@@ -85,7 +85,7 @@ static int plainText(const u8* text, u32 length, int allowEscapes, const struct 
             int percent;
             if (length - i < 3 || text[i + 1] >= s->colourCount)
                 return 0;
-            percent = (signed char)text[i + 2];
+            percent = (signed char)text[i + 2]; /* NOLINT(bugprone-signed-char-misuse): the byte is a signed percent */
             if (percent < -SKIN_MAX_PERCENT || percent > SKIN_MAX_PERCENT)
                 return 0;
             i += 3;

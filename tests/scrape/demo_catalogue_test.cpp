@@ -157,3 +157,22 @@ TEST_F(DemoCatalogueTest, ParseServicesServeTheVideosOfTheDataFolder)
     other.headers = {{"Host", site->host("jx")}};
     EXPECT_EQ(site->handle(other).status, 404);
 }
+
+// The placeholder the listings show before a poster loads. After the image
+// descriptor and the code size, the image data runs in sub-blocks (a length
+// byte, then that many bytes) up to an empty one; the trailer ';' ends it.
+TEST_F(DemoCatalogueTest, PlaceholderGifIsWellFormed)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.path = request.target = "/lazy.gif";
+    request.headers = {{"Host", site->host("img")}};
+    const std::string gif = site->handle(request).body;
+    ASSERT_EQ(gif.size(), 43u);
+    ASSERT_EQ(gif.compare(0, 6, "GIF89a"), 0);
+    size_t at = 38;
+    while (at < gif.size() && gif[at] != '\0')
+        at += 1 + static_cast<unsigned char>(gif[at]);
+    EXPECT_EQ(at, gif.size() - 2);
+    EXPECT_EQ(gif.back(), ';');
+}
