@@ -10,11 +10,14 @@
 #include "ui/main_window.h"
 #include "widgets/row_height.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <set>
 
@@ -135,6 +138,25 @@ void SkinLookTest::menuSwitchesSkins()
     for (QAction* item : items) {
         item->trigger();
         QVERIFY2(looks("电视剧") != looks("电影"), qPrintable(item->text()));
+    }
+    // Under every skin, the box of a check box shows against its page: its
+    // edge differs from the page in lightness as much as the light skins'
+    // boxes do (about 50 of 255; the night skin's once differed by 14).
+    window.tabs()->setCurrentIndex(2);
+    auto* keep = window.findChild<QCheckBox*>(QStringLiteral("选择框1"));
+    QVERIFY(keep && keep->isVisible());
+    for (QAction* item : items) {
+        item->trigger();
+        const QImage look = keep->grab().toImage();
+        const int page = QColor(look.pixel(look.width() - 1, look.height() - 1)).lightness();
+        QStyleOptionButton option;
+        option.initFrom(keep);
+        const QRect box = keep->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, keep) & look.rect();
+        int contrast = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                contrast = std::max(contrast, std::abs(QColor(look.pixel(x, y)).lightness() - page));
+        QVERIFY2(contrast >= 40, qPrintable(QStringLiteral("%1: %2").arg(item->text()).arg(contrast)));
     }
     // "win8" is charcoal and cyan.
     items[1]->trigger();
