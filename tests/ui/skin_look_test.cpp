@@ -4,6 +4,7 @@
 #include "widgets/skin_look.h"
 #include "gui_fixture.h"
 #include "gui_main.h"
+#include "player/player_window.h"
 #include "skin/skin_compiler.h"
 #include "skin/skin_data.h"
 #include "skin/skin_engine.h"
@@ -47,6 +48,23 @@ QColor stripColour(MainWindow& window)
     return strip ? strip->grab().toImage().pixelColor(1, 30) : QColor();
 }
 
+// How many pixels of `control` change clearly in lightness when it takes the
+// focus: what a keyboard user has to see.
+int focusMark(QWidget* control)
+{
+    QWidget* away = control->window();
+    away->setFocus();
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage after = control->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            changed += std::abs(QColor(before.pixel(x, y)).lightness() - QColor(after.pixel(x, y)).lightness()) >= 40;
+    return changed;
+}
+
 bool near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6
@@ -63,6 +81,7 @@ private slots:
     void refusedSkinChangesNothing();
     void menuSwitchesSkins();
     void messageBoxesFitTheirText();
+    void focusShowsUnderEverySkin();
 };
 
 void SkinLookTest::defaultSkinDressesEveryWindow()
@@ -203,6 +222,41 @@ void SkinLookTest::messageBoxesFitTheirText()
                     QStringLiteral("skin %1: \"%2\" needs %3 px, has %4").arg(which).arg(text).arg(needed).arg(room)));
         }
     }
+}
+
+// Under every skin, each kind of button a keyboard reaches shows the focus:
+// plain, accented, the category shown and the one not shown, and the
+// player's tool row.
+void SkinLookTest::focusShowsUnderEverySkin()
+{
+    GuiFixture fixture;
+    QCOMPARE(attach(skinBytes(0)), 1u);
+    MainWindow window(fixture.settings);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PlayRequest request;
+    request.episodes = {{"1", "http://127.0.0.1:9/1"}, {"2", "http://127.0.0.1:9/2"}};
+    request.lines = {"http://127.0.0.1:9/?url="};
+    PlayerWindow player(request, {});
+    player.show();
+    player.showControls();
+    const QList<QAction*> items = window.skinMenu()->actions();
+    QStringList unseen;
+    for (QAction* item : items) {
+        item->trigger();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (const char* name : {"筛选", "按钮1", "电视剧", "电影"})
+            if (focusMark(window.findChild<QPushButton*>(QString::fromUtf8(name))) < 20)
+                unseen << item->text() + QLatin1Char('/') + QString::fromUtf8(name);
+        player.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&player));
+        for (const char* name : {"刷新", "上一集", "下一集", "打开列表"})
+            if (focusMark(player.findChild<QPushButton*>(QString::fromUtf8(name))) < 20)
+                unseen << item->text() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral(", "))));
 }
 
 PELIZO_GUI_TEST_MAIN(SkinLookTest)
