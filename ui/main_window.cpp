@@ -165,8 +165,16 @@ void MainWindow::buildTitleStrip()
     auto* skins = new QActionGroup(menu_);
     const char* const items[] = {"win10皮肤", "win8",  "win7",  "换肤4", "换肤5",
                                  "换肤6",     "换肤7", "换肤8", "换肤9", "换肤0"};
+    // The items keep their names; each says how its skin looks when pointed at.
+    const char* const looks[] = {"蓝色标题栏，浅色页面（默认）", "炭黑标题栏，白色页面，青色点缀",
+                                 "天蓝玻璃质感，圆角按钮",       "深色夜间：石墨灰页面，琥珀色点缀",
+                                 "翠绿标题栏，浅绿页面",         "喜庆红标题栏，暖白页面",
+                                 "樱花粉标题栏，圆角更柔和",     "薰衣草紫标题栏，淡紫灰页面",
+                                 "夕阳橙标题栏，暖沙色页面",     "墨灰标题栏，冷灰页面，青绿点缀"};
+    menu_->setToolTipsVisible(true);
     for (int i = 0; i < 10; ++i) {
         QAction* action = menu_->addAction(QString::fromUtf8(items[i]));
+        action->setToolTip(QString::fromUtf8(looks[i]));
         action->setCheckable(true);
         action->setChecked(i == 0);
         skins->addAction(action);

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
@@ -140,6 +141,13 @@ void SkinLookTest::menuSwitchesSkins()
     const QList<QAction*> items = window.skinMenu()->actions();
     QCOMPARE(items.size(), 10);
     QVERIFY(items[0]->isChecked());
+    // Each item keeps its name and says how its skin looks.
+    QSet<QString> described;
+    for (QAction* item : items)
+        described.insert(item->toolTip());
+    QCOMPARE(described.size(), 10);
+    QVERIFY(window.skinMenu()->toolTipsVisible());
+    QVERIFY(items[3]->toolTip().startsWith(QStringLiteral("深色")));
 
     std::set<QRgb> strips{stripColour(window).rgb()};
     std::set<QRgb> highlights{QApplication::palette().color(QPalette::Highlight).rgb()};
