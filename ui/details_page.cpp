@@ -155,6 +155,10 @@ void DetailsPage::load(const TitleRef& title, std::function<void()> whenListed)
     episodes_.clear();
     scoreLabel_->clear();
     setInformationText(infoEdit_, kLoadingText);
+    // Until the sources come, the list says so rather than stand empty beside
+    // the information; the row has no address, so it plays nothing.
+    if (title_.kind != TitleKind::Unknown)
+        appendEpisodeRow(episodeList_, episodes_, kLoadingText, "");
     const std::string& url = title_.detailUrl;
     // A later opening wins: results of an earlier worker are dropped.
     const unsigned generation = ++generation_;

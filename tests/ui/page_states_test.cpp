@@ -222,7 +222,10 @@ void PageStatesTest::detailsOfOneTitleOnly()
     QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
     QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
     QVERIFY(text(&w, "透明标签_评分").isEmpty());
-    QCOMPARE(episodes->topLevelItemCount(), 0);
+    // The list says it waits, with a row that plays nothing.
+    QCOMPARE(episodes->topLevelItemCount(), 1);
+    QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("加载中…"));
+    QVERIFY(w.detailsPage()->playRequest(0).episodes.at(0).address.empty());
     w.tabs()->setCurrentIndex(0);
     QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton);
     QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
