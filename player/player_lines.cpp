@@ -2,6 +2,7 @@
 // shown in the tool row's hint, its 取消 and 重试, and the cover over the page.
 #include "app/timings.h"
 #include "browser/binding/binding.h"
+#include "history/history_store.h"
 #include "player/player_window.h"
 #include "player/window_handles.h"
 #include "widgets/qt_text.h"
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 namespace pelizo {
 
@@ -73,6 +75,11 @@ void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, co
 
 void PlayerWindow::showMedia(const browser::MediaReport& report)
 {
+    // A report of times no video has (infinite, not a number, beyond a day,
+    // past its own end) is the page's invention: it neither tells that a
+    // line plays nor goes into the history.
+    if (!plausibleTimes(report.position, report.duration) || !std::isfinite(report.volume))
+        return;
     media_ = report;
     if (report.firstPicture)
         reportSinceEpisodeChosen("first video frame shown");
