@@ -24,16 +24,10 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     s.link2Url = value("PELIZO_LINK2_URL", "http://lanzou.localhost:" + port + "/pelizo");
     s.timings = value("PELIZO_TIMINGS", "") == "1";
     s.engineFlags = value("QTWEBENGINE_CHROMIUM_FLAGS", "");
-    s.dataFolder = dataFolderFrom(lookup, accountHomeFolder());
+    const std::string accountHome = accountHomeFolder();
+    s.dataFolder = dataFolderFrom(lookup, accountHome);
     s.historyFile = s.dataFolder + "/history.sqlite3";
-    const std::string configHome = value("XDG_CONFIG_HOME", "");
-    const std::string home = value("HOME", "");
-    if (configHome.rfind('/', 0) == 0)
-        s.preferencesFile = configHome + "/pelizo/pelizo.conf";
-    else if (home.rfind('/', 0) == 0)
-        s.preferencesFile = home + "/.config/pelizo/pelizo.conf";
-    else
-        s.preferencesFile = s.dataFolder + "/pelizo.conf";
+    s.preferencesFile = configFolderFrom(lookup, accountHome, s.dataFolder) + "/pelizo.conf";
     return s;
 }
 

@@ -26,7 +26,8 @@ struct Settings {
     std::string dataFolder;  // where the browser's profile goes (XDG_DATA_HOME, HOME; see data_folder.h)
     std::string historyFile; // the watch history, history.sqlite3 in the data folder
     // What the windows remember (skin, category, player size):
-    // $XDG_CONFIG_HOME/pelizo/pelizo.conf, else ~/.config/pelizo/pelizo.conf.
+    // $XDG_CONFIG_HOME/pelizo/pelizo.conf, else ~/.config/pelizo/pelizo.conf,
+    // else pelizo.conf in the data folder (see data_folder.h).
     std::string preferencesFile;
 
     CatalogueHosts catalogueHosts() const { return {filmHost, seriesHost, searchHost}; }

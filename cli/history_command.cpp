@@ -1,22 +1,46 @@
 // pelizo-cli history [--clear]: the watch history as JSON, the most recent
-// first, or erased.
+// first, or erased. Listing only reads: the file is neither made, moved nor
+// written, whatever state it is in.
+#include "app/data_folder.h"
 #include "cli/commands.h"
 #include "cli/json.h"
 #include "history/history_store.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace pelizo::cli {
 namespace {
 
+// A JSON number; what the store lets through is always finite, and JSON
+// has no word for anything else.
 std::string number(double value)
 {
+    if (!std::isfinite(value))
+        return "null";
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", value);
     return text;
+}
+
+const char* why(HistoryStore::Fault fault)
+{
+    switch (fault) {
+    case HistoryStore::Fault::Damaged:
+        return "it is damaged";
+    case HistoryStore::Fault::Locked:
+        return "another program holds it";
+    case HistoryStore::Fault::ReadOnly:
+    case HistoryStore::Fault::Full:
+    case HistoryStore::Fault::Failed:
+    case HistoryStore::Fault::Refused:
+    case HistoryStore::Fault::None:
+        break;
+    }
+    return "it cannot be opened";
 }
 
 } // namespace
@@ -32,6 +56,17 @@ int historyCommand(const Settings& settings, const std::vector<std::string>& arg
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
     const std::string file = settings.historyFile;
+    // A folder that is not this user's own (a link planted in its place,
+    // another user's) holds nothing of this user's: neither read nor cleared.
+    const std::string folder = folderOf(file);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && !isPrivateFolder(folder)) {
+        std::cerr << "pelizo-cli: " << folder << " is not a folder of this user's own; the history there is not "
+                  << (clear ? "removed" : "read") << '\n';
+        if (!clear)
+            std::cout << "[]\n";
+        return 1;
+    }
     if (clear) {
         if (!HistoryStore::erase(file)) {
             std::cerr << "pelizo-cli: could not remove " << file << '\n';
@@ -41,10 +76,11 @@ int historyCommand(const Settings& settings, const std::vector<std::string>& arg
         return 0;
     }
     std::vector<HistoryEntry> rows;
-    // Reading makes no file where there is none.
-    if (QFile::exists(QFile::decodeName(QByteArray::fromStdString(file))))
-        if (const auto store = HistoryStore::open(file))
-            rows = store->recent(1 << 30);
+    const HistoryStore::Opening opening = HistoryStore::open(file, HistoryStore::Access::ReadOnly);
+    if (opening.store)
+        rows = opening.store->recent(1 << 30);
+    else if (::lstat(file.c_str(), &info) == 0)
+        std::cerr << "pelizo-cli: " << file << " is not read: " << why(opening.fault) << '\n';
     std::vector<std::string> encoded;
     encoded.reserve(rows.size());
     for (const HistoryEntry& e : rows)

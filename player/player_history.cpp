@@ -19,7 +19,8 @@ void PlayerWindow::recordPosition(bool now)
 {
     HistoryService* history = context_.history;
     const EpisodeRef* episode = request_.episode(row_);
-    if (!history || !history->enabled() || !failover_->playing() || !episode)
+    if (!history || !history->enabled() || !failover_->playing() || !episode
+        || !plausibleTimes(media_.position, media_.duration))
         return;
     const qint64 at = QDateTime::currentMSecsSinceEpoch();
     if (!now && at - lastRecordMs_ < kRecordEveryMs)

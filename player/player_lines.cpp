@@ -2,6 +2,7 @@
 // shown in the tool row's hint, its 取消 and 重试, and the cover over the page.
 #include "app/timings.h"
 #include "browser/binding/binding.h"
+#include "history/history_store.h"
 #include "player/player_events.h"
 #include "player/player_window.h"
 #include "player/window_handles.h"
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 namespace pelizo {
 
@@ -82,6 +84,11 @@ void PlayerWindow::showMedia(const browser::MediaReport& report)
             failover_->pageFailed(QStringLiteral("视频无法播放（错误 %1）").arg(report.error));
         return;
     }
+    // A report of times no video has (infinite, not a number, beyond a day,
+    // past its own end) is the page's invention: it neither tells that a
+    // line plays nor goes into the history.
+    if (!plausibleTimes(report.position, report.duration) || !std::isfinite(report.volume))
+        return;
     media_ = report;
     if (report.firstPicture)
         reportSinceEpisodeChosen("first video frame shown");

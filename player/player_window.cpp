@@ -16,12 +16,22 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 namespace pelizo {
 namespace {
 
 const QRect kHintPlace(437, 1, 179, 20);
+
+// `size` as large as it may be for `window`: no larger than the room its
+// screen leaves.
+QSize fittedToScreen(const QWidget* window, QSize size)
+{
+    if (const QScreen* screen = window->screen(); screen && screen->availableSize().isValid())
+        size = size.boundedTo(screen->availableSize());
+    return size;
+}
 
 } // namespace
 
@@ -32,9 +42,10 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);
-    // The size the user left the player at last time.
+    // The size the user left the player at last time, as far as this screen
+    // has room for it.
     if (const Preferences* remembered = context_.preferences; remembered && remembered->playerSize().isValid())
-        resize(remembered->playerSize().expandedTo(QSize(400, 240)));
+        resize(fittedToScreen(this, remembered->playerSize().expandedTo(QSize(400, 240))));
 
     hint_ = transparentLabel(this, "透明标签1", kHintPlace, QString());
     cancelSwitch_ = pushButton(this, "取消换线", {0, 1, 44, 20}, QStringLiteral("取消"));
@@ -117,7 +128,7 @@ PlayerWindow::~PlayerWindow()
 {
     recordPosition(true);
     if (Preferences* remembered = context_.preferences)
-        remembered->setPlayer(ownFullScreen_ ? normalGeometry().size() : size(), ownFullScreen_);
+        remembered->setPlayer(fittedToScreen(this, ownFullScreen_ ? normalGeometry().size() : size()), ownFullScreen_);
     reportPeakMemory("when the player closed");
     clearEpisodeChosen();
     if (context_.mainWindow)

@@ -295,8 +295,7 @@ void DetailsPage::showHistory()
                 item->setForeground(0, self->palette().brush(QPalette::PlaceholderText));
                 item->setToolTip(0, QStringLiteral("已看过"));
             } else if (row == entry->episode) {
-                const int at = static_cast<int>(entry->position);
-                item->setToolTip(0, QStringLiteral("看到 %1:%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0')));
+                item->setToolTip(0, QStringLiteral("看到 ") + reachedClock(entry->position));
                 QFont bold = item->font(0);
                 bold.setBold(true);
                 item->setFont(0, bold);

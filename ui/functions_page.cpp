@@ -98,9 +98,8 @@ void FunctionsPage::showRows(std::vector<HistoryEntry> rows)
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<int>(rows_.size()));
     for (const HistoryEntry& e : rows_) {
-        const int at = static_cast<int>(e.position);
         const QString reached = (e.episodeLabel.empty() ? QString() : toQt(e.episodeLabel) + QLatin1Char(' '))
-                              + QStringLiteral("%1:%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0'));
+                              + reachedClock(e.position);
         items << new QTreeWidgetItem(
             {toQt(e.title), watchedToTheEnd(e) ? reached + QStringLiteral("（已看完）") : reached,
              QDateTime::fromSecsSinceEpoch(e.watchedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"))});

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/app_state.h"
+#include "app/data_folder.h"
 #include "app/remote_config.h"
 #include "app/timings.h"
 #include "app/version_check.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -279,8 +281,36 @@ bool MainWindow::runCreatedHandler()
     library_->loadListingPage();
     interfaceCountLabel_->setText(QStringLiteral("共获取了") + QString::number(state.InterfaceList.size())
                                   + QStringLiteral("个网络接口"));
+    tellOfFoldersRefused();
     runVersionCheck();
     return true;
+}
+
+// The preferences and the history write only into folders of this user's
+// own; where one is not, they live in memory for the run. Said once, here,
+// for both.
+void MainWindow::tellOfFoldersRefused()
+{
+    const bool preferences = preferences_->inMemory();
+    const bool history = history_->inMemory();
+    if (!preferences && !history)
+        return;
+    const auto folder = [](const std::string& file) {
+        return QFile::decodeName(QByteArray::fromStdString(folderOf(file)));
+    };
+    QStringList folders;
+    if (preferences)
+        folders << folder(settings_.preferencesFile);
+    if (history && !folders.contains(folder(settings_.historyFile)))
+        folders << folder(settings_.historyFile);
+    const QString kept = preferences && history ? QStringLiteral("观看记录和设置")
+                       : history                ? QStringLiteral("观看记录")
+                                                : QStringLiteral("设置");
+    showMessage(this,
+                QStringLiteral("以下文件夹不是本用户自己的文件夹（可能是别人放置的链接），或者无法建立：\n%1\n"
+                               "本次运行的%2只保存在内存中，不会写入这些文件夹。")
+                    .arg(folders.join(QLatin1Char('\n')), kept),
+                QStringLiteral("提示"), QMessageBox::Warning);
 }
 
 void MainWindow::onPageChanged(int index)

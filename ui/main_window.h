@@ -84,6 +84,7 @@ private:
     void onPageChanged(int index);
     void onQuickSearch(const QString& text);
     void runVersionCheck();
+    void tellOfFoldersRefused();
     // Shows the title on the details page and starts its worker.
     void openTitle(const TitleRef& title, std::function<void()> whenListed = {});
 

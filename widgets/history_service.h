@@ -2,6 +2,11 @@
 // written on a thread of its own, so that no write holds up the windows;
 // answers come back on the user-interface thread. Off, it writes nothing
 // and the file is gone.
+//
+// The file's folder must be this user's own (ensurePrivateFolder): where it
+// is not, the history lives in memory for the run and nothing is written
+// there. A file that cannot be written now (a full disk, a lock) pauses the
+// recording, said once; it goes on when writing works again.
 #pragma once
 
 #include "app/job_queue.h"
@@ -9,6 +14,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +24,10 @@
 #include <vector>
 
 namespace pelizo {
+
+// How far into an episode, as the lists show it: "m:ss", whatever the
+// number ("0:00" for one that is not a time a video can have).
+QString reachedClock(double seconds);
 
 class HistoryService : public QObject {
     Q_OBJECT
@@ -27,6 +38,8 @@ public:
     bool enabled() const { return enabled_; }
     // Off: the file is closed and erased; on: it is opened (or made) anew.
     void setEnabled(bool on);
+    // The file's folder is not this user's own: nothing goes to the file.
+    bool inMemory() const { return inMemory_; }
 
     void save(const HistoryEntry& entry);
     void remove(const std::string& detailUrl);
@@ -37,11 +50,17 @@ public:
     // Waits until everything asked so far is done (tests, and the close).
     void waitForIdle();
     // What went wrong with the file, in a sentence for the user; empty when
-    // nothing did. Known once the file has been opened.
+    // nothing did (or no longer does). Known once the file has been opened.
     QString problem() const { return problem_; }
+
+    // How long a file that could not be written waits before a save tries
+    // it again; tests shorten it.
+    static constexpr std::chrono::milliseconds kRetryAfter{30000};
+    static void setRetryAfter(std::chrono::milliseconds wait);
 
 signals:
     void changed();
+    // A problem found, said once; an empty text when it is over.
     void problemFound(const QString& text);
 
 private:
@@ -51,15 +70,26 @@ private:
     // Runs `then` on the user-interface thread, unless this service is gone.
     void answer(std::function<void(HistoryService&)> then);
     void openStore();
+    // The history thread's side of them.
+    void open();
+    void tell(const QString& text);        // a problem, or the end of one
+    void pause(HistoryStore::Fault fault); // said as the pause begins
+    void writeWorked();
     void serve(); // the history thread
 
     QPointer<HistoryService> self_; // what the answers check on the user-interface thread
     std::string file_;
     bool enabled_;
+    bool inMemory_ = false;
     QString problem_;
     // The jobs for the history thread, which runs them in order.
     JobQueue<std::function<void(HistoryStore*)>> jobs_;
-    std::unique_ptr<HistoryStore> store_; // touched on the history thread only
+    // Touched on the history thread only:
+    std::unique_ptr<HistoryStore> store_;
+    HistoryStore::Opened how_ = HistoryStore::Opened::Unavailable;
+    std::chrono::steady_clock::time_point openedAt_;
+    bool saidInMemory_ = false;
+    bool paused_ = false; // a write failed, or the file could not be had, and none has worked since
     std::thread thread_;
 };
 

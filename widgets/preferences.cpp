@@ -1,33 +1,68 @@
 #include "widgets/preferences.h"
 
+#include "app/data_folder.h"
+
 #include <QFile>
 #include <QSettings>
 
 namespace pelizo {
+namespace {
+
+bool plausible(const QSize& size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= Preferences::kLargestPlayerSide
+        && size.height() <= Preferences::kLargestPlayerSide;
+}
+
+} // namespace
 
 Preferences::Preferences(const std::string& file)
-    : settings_(std::make_unique<QSettings>(QFile::decodeName(QByteArray::fromStdString(file)), QSettings::IniFormat))
 {
+    // The file is made before QSettings writes it, this user's alone; QSettings
+    // keeps the mode of the file it replaces.
+    if (const std::string folder = folderOf(file);
+        !folder.empty() && ensurePrivateFolder(folder) && ensurePrivateFile(file))
+        settings_ = std::make_unique<QSettings>(QFile::decodeName(QByteArray::fromStdString(file)),
+                                                QSettings::IniFormat);
 }
 
 Preferences::~Preferences() = default;
 
-bool Preferences::historyEnabled() const { return settings_->value(QStringLiteral("history/enabled"), true).toBool(); }
-void Preferences::setHistoryEnabled(bool on) { settings_->setValue(QStringLiteral("history/enabled"), on); }
-int Preferences::skin() const { return settings_->value(QStringLiteral("window/skin"), -1).toInt(); }
-void Preferences::setSkin(int which) { settings_->setValue(QStringLiteral("window/skin"), which); }
-int Preferences::category() const { return settings_->value(QStringLiteral("library/category"), 0).toInt(); }
-void Preferences::setCategory(int category) { settings_->setValue(QStringLiteral("library/category"), category); }
-QSize Preferences::playerSize() const { return settings_->value(QStringLiteral("player/size")).toSize(); }
-bool Preferences::playerFullScreen() const
+QVariant Preferences::value(const QString& key, const QVariant& fallback) const
 {
-    return settings_->value(QStringLiteral("player/fullScreen"), false).toBool();
+    if (settings_)
+        return settings_->value(key, fallback);
+    return memory_.value(key, fallback);
 }
+
+void Preferences::setValue(const QString& key, const QVariant& value)
+{
+    if (settings_)
+        settings_->setValue(key, value);
+    else
+        memory_.insert(key, value);
+}
+
+bool Preferences::historyEnabled() const { return value(QStringLiteral("history/enabled"), true).toBool(); }
+void Preferences::setHistoryEnabled(bool on) { setValue(QStringLiteral("history/enabled"), on); }
+int Preferences::skin() const { return value(QStringLiteral("window/skin"), -1).toInt(); }
+void Preferences::setSkin(int which) { setValue(QStringLiteral("window/skin"), which); }
+int Preferences::category() const { return value(QStringLiteral("library/category"), 0).toInt(); }
+void Preferences::setCategory(int category) { setValue(QStringLiteral("library/category"), category); }
+
+QSize Preferences::playerSize() const
+{
+    const QSize size = value(QStringLiteral("player/size")).toSize();
+    return plausible(size) ? size : QSize();
+}
+
+bool Preferences::playerFullScreen() const { return value(QStringLiteral("player/fullScreen"), false).toBool(); }
 
 void Preferences::setPlayer(const QSize& size, bool fullScreen)
 {
-    settings_->setValue(QStringLiteral("player/size"), size);
-    settings_->setValue(QStringLiteral("player/fullScreen"), fullScreen);
+    if (plausible(size))
+        setValue(QStringLiteral("player/size"), size);
+    setValue(QStringLiteral("player/fullScreen"), fullScreen);
 }
 
 } // namespace pelizo

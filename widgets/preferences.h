@@ -1,9 +1,13 @@
 // What the windows remember between runs: the skin chosen from the menu, the
 // last category, the player's size and full screen, and whether the watch
-// history is kept. An INI file at the settings' preferences path.
+// history is kept. An INI file at the settings' preferences path, in a
+// folder of this user's own (ensurePrivateFolder) and readable by this user
+// alone; where that folder is not to be had, they are kept in memory for
+// the run and nothing is written.
 #pragma once
 
 #include <QRect>
+#include <QVariantMap>
 #include <memory>
 #include <string>
 
@@ -16,18 +20,29 @@ public:
     explicit Preferences(const std::string& file);
     ~Preferences();
 
+    // The file's folder is not this user's own: nothing goes to the file.
+    bool inMemory() const { return !settings_; }
+
     bool historyEnabled() const;
     void setHistoryEnabled(bool on);
     int skin() const; // -1: none chosen
     void setSkin(int which);
     int category() const; // 0: none yet
     void setCategory(int category);
-    QSize playerSize() const; // invalid: none yet
+    QSize playerSize() const; // invalid: none yet, or none a screen could have
     bool playerFullScreen() const;
+    // A size no screen could have is not kept.
     void setPlayer(const QSize& size, bool fullScreen);
 
+    // No screen is wider or higher.
+    static constexpr int kLargestPlayerSide = 16384;
+
 private:
-    std::unique_ptr<QSettings> settings_;
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    void setValue(const QString& key, const QVariant& value);
+
+    std::unique_ptr<QSettings> settings_; // none: in memory
+    QVariantMap memory_;
 };
 
 } // namespace pelizo

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
+#include <algorithm>
 
 using namespace pelizo;
 using namespace pelizo::testing;
@@ -160,8 +161,8 @@ void WatchHistoryTest::historyOffErasesTheFile()
     QVERIFY(!QFile::exists(file));
 }
 
-// A data folder where no file can be made: the program plays on, the 功能
-// page says so once, and nothing else changes.
+// A data folder that cannot be made: the history lives in memory for the
+// run, the 功能 page and one message say so, and the program plays on.
 void WatchHistoryTest::noPlaceForTheHistory()
 {
     GuiFixture fixture;
@@ -175,7 +176,14 @@ void WatchHistoryTest::noPlaceForTheHistory()
     window.history()->waitForIdle();
     window.tabs()->setCurrentIndex(4);
     auto* note = window.findChild<QLabel*>(QStringLiteral("观看记录提示"));
-    QTRY_VERIFY_WITH_TIMEOUT(note->text().startsWith(QStringLiteral("无法打开观看记录文件")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(note->text().startsWith(QStringLiteral("数据文件夹")), 10000);
+    QVERIFY(window.history()->inMemory());
+    const auto aboutTheFolder = [&fixture] {
+        return std::count_if(fixture.messages.begin(), fixture.messages.end(), [&fixture](const MessageRecord& m) {
+            return m.text.contains(fixture.scratch.path() + "/data");
+        });
+    };
+    QCOMPARE(aboutTheFolder(), 1);
     QCOMPARE(window.findChild<QTreeWidget*>(QStringLiteral("观看记录列表"))->topLevelItemCount(), 0);
     // Titles still open.
     window.tabs()->setCurrentIndex(0);
@@ -209,7 +217,7 @@ void WatchHistoryTest::smallThingsPersist()
         OpenTitle open(false, 2); // films
         PlayerWindow* player = open.play(0);
         QVERIFY(player);
-        player->resize(900, 600);
+        player->resize(700, 500); // within the offscreen screen
         closePlayer(player);
         open.window.close();
         GuiFixture::settle(); // the preferences reach their file from the event loop
@@ -222,7 +230,7 @@ void WatchHistoryTest::smallThingsPersist()
     QVERIFY(window.runCreatedHandler());
     QVERIFY(window.findChild<QRadioButton*>(QStringLiteral("单选框_电影"))->isChecked());
     QCOMPARE(appState().listingCategory, 1);
-    QCOMPARE(window.preferences()->playerSize(), QSize(900, 600));
+    QCOMPARE(window.preferences()->playerSize(), QSize(700, 500));
 }
 
 int main(int argc, char** argv) { return runWithEngine<WatchHistoryTest>(argc, argv); }
