@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     {
-        auto store = HistoryStore::open(file);
+        auto store = HistoryStore::open(file).store;
         if (!store)
             return 1;
         HistoryEntry e;
