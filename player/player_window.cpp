@@ -6,6 +6,7 @@
 #include "player/episode_panel.h"
 #include "player/player_events.h"
 #include "player/window_handles.h"
+#include "widgets/accessible_windows.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
 #include "widgets/platform.h"
@@ -39,6 +40,7 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
     : request_(std::move(request)), context_(std::move(context)), row_(request_.row)
 {
     setObjectName("PlayerWindow");
+    installAccessibleWindows();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);

@@ -81,6 +81,7 @@ DetailsPage::DetailsPage(PlayerContext player, HistoryService* history, QWidget*
     detailPoster_ = placed<PictureBox>(page, "图片框_详情", {10, 40, 188, 266});
     detailPoster_->setFrameStyle(QFrame::Box);
     detailPoster_->setPlaceholder(placeholderPoster(detailPoster_->size()));
+    detailPoster_->setAccessibleName(QStringLiteral("海报"));
 
     scoreLabel_ = transparentLabel(page, "透明标签_评分", {212, 14, 367, 16}, QString());
 

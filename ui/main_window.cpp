@@ -11,6 +11,7 @@
 #include "ui/search_page.h"
 #include "ui/settings_page.h"
 #include "ui/update_window.h"
+#include "widgets/accessible_windows.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
 #include "widgets/history_service.h"
@@ -70,6 +71,7 @@ PictureButton* stripButton(QWidget* parent, const char* name, const QRect& place
 MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings))
 {
     setObjectName("MainWindow");
+    installAccessibleWindows();
     setWindowTitle(QStringLiteral("全网Pelizo"));
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 745, 873);

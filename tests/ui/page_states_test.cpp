@@ -88,6 +88,7 @@ private slots:
     void failedSearchSaysWhy();
     void screenReaderReachesTheNewControls();
     void everyFocusableControlHasAName();
+    void windowsAreWindowsAndThePosterIsNamed();
     void keysBesideTheMouse();
     void arrowsAndEnterOnTheGrid();
     void tabVisitsThePageInOrderAndTheGridOnce();
@@ -283,6 +284,21 @@ void PageStatesTest::screenReaderReachesTheNewControls()
         QVERIFY2(found != reached.end(), name);
         QVERIFY2(found->size() > prefix.size(), qPrintable(*found + QStringLiteral(" has no name")));
     }
+}
+
+// A screen reader hears a window as a window, not as a filler, and the
+// details page's poster by a name.
+void PageStatesTest::windowsAreWindowsAndThePosterIsNamed()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("全网Pelizo"));
+    QAccessibleInterface* poster = QAccessible::queryAccessibleInterface(control<QWidget>(&w, "图片框_详情"));
+    QVERIFY(poster);
+    QCOMPARE(poster->text(QAccessible::Name), QStringLiteral("海报"));
 }
 
 // On every page of the main window, a screen reader finds a name on each
