@@ -1,9 +1,10 @@
 // Hostile posters: the memory and the longest stall of the user-interface
 // thread while a grid of 35 hostile posters loads and one of them is opened,
-// side by side with the same grid of ordinary posters, and with a bare
-// decoder that trusts every header (how posters were read before they were
-// bounded). Run build/bench/pelizo-poster-bench [ROUNDS] by hand; it prints
-// one table.
+// side by side with the same grid of ordinary posters; then each kind of
+// hostile picture (the scan bomb and the icon around a huge PNG among them)
+// read alone, by Pelizo's decoder and by a bare one that trusts every header
+// (how posters were read before they were bounded): its time and memory.
+// Run build/bench/pelizo-poster-bench [ROUNDS] by hand; it prints two tables.
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "demo/demo_site.h"
@@ -12,6 +13,7 @@
 #include "ui/main_window.h"
 #include "widgets/picture_box.h"
 #include "widgets/platform.h"
+#include "widgets/poster_image.h"
 #include "widgets/ui_thread.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -124,22 +127,67 @@ Figures gridAndDetails(demo::Fault posterFault)
     return figures;
 }
 
-// Every hostile poster of a grid read by a decoder that trusts its header
-// (a 64 MiB limit on the picture that comes out, a scaled size), one after
-// another on this thread.
-Figures trustingDecoder()
+// One picture read by `decode` on this thread: its time and the peak of
+// memory above where it started.
+struct Decoding {
+    qint64 ms = 0;
+    qint64 peakAboveIdleMiB = 0;
+};
+
+Decoding decodeOnce(const QByteArray& bytes, const std::function<void(const QByteArray&)>& decode)
 {
-    return measure([] {
-        for (uint32_t tile = 0; tile < 35; ++tile) {
-            QByteArray bytes = QByteArray::fromStdString(demo::hostilePictureFor(tile));
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
-            reader.setAllocationLimit(64);
-            reader.setScaledSize(QSize(100, 130));
-            (void)reader.read();
-            QCoreApplication::processEvents();
-        }
-    });
+    resetPeak();
+    const qint64 idle = statusMiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    decode(bytes);
+    return {clock.elapsed(), statusMiB("VmHWM") - idle};
+}
+
+// A decoder that trusts every header: any format the plugins know, guessed
+// from the bytes, a 64 MiB limit on the picture that comes out, a scaled
+// size.
+void trustingDecode(const QByteArray& bytes)
+{
+    QByteArray data(bytes);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(64);
+    reader.setScaledSize(QSize(100, 130));
+    (void)reader.read();
+}
+
+// Each hostile picture read by Pelizo's decoder and by the trusting one. The
+// scan bomb's 100,000 scans would hold the trusting decoder for a minute or
+// more: it reads a bomb of 2,000 scans, a fiftieth of the time.
+void perPicture()
+{
+    struct Row {
+        const char* name;
+        demo::HostilePicture kind;
+    };
+    const Row rows[] = {
+        {"progressive jpeg declaring 12000 x 12000", demo::HostilePicture::ProgressiveJpeg},
+        {"png declaring 30000 x 30000", demo::HostilePicture::HugePng},
+        {"jpeg cut in its scans", demo::HostilePicture::TruncatedJpeg},
+        {"png with broken data", demo::HostilePicture::CorruptPng},
+        {"scan bomb (trusting: 2,000 scans)", demo::HostilePicture::ScanBomb},
+        {"icon around a 4090 x 4090 png", demo::HostilePicture::IconAroundHugePng},
+    };
+    std::printf("\none hostile picture                          Pelizo            trusting headers\n");
+    std::printf("%-42s %6s %8s   %6s %8s\n", "", "ms", "peak MiB", "ms", "peak MiB");
+    for (const Row& row : rows) {
+        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(row.kind));
+        const Decoding bounded = decodeOnce(bytes,
+                                            [](const QByteArray& b) { (void)decodeScaledImage(b, QSize(100, 130)); });
+        const QByteArray trustingBytes = row.kind == demo::HostilePicture::ScanBomb
+                                           ? QByteArray::fromStdString(demo::jpegWithScans(4096, 2048, 2000))
+                                           : bytes;
+        const Decoding trusting = decodeOnce(trustingBytes, trustingDecode);
+        std::printf("%-42s %6lld %8lld   %6lld %8lld\n", row.name, static_cast<long long>(bounded.ms),
+                    static_cast<long long>(bounded.peakAboveIdleMiB), static_cast<long long>(trusting.ms),
+                    static_cast<long long>(trusting.peakAboveIdleMiB));
+    }
 }
 
 } // namespace
@@ -163,7 +211,6 @@ int main(int argc, char** argv)
             hostile.push_back(h);
         }
     }
-    const Figures trusting = trustingDecoder();
     const auto median = [](std::vector<qint64> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -183,6 +230,6 @@ int main(int argc, char** argv)
     std::printf("%-40s %8s %8s     %8s %8s\n", "", "median", "worst", "median", "worst");
     row("ordinary posters (baseline)", ordinary);
     row("hostile posters, Pelizo", hostile);
-    row("hostile posters, decoder trusting headers", {trusting});
+    perPicture();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "browser/library_entry_points.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,14 @@ struct BrowserSettings {
     std::string acceptLanguages;
     std::string reservedText3;
 };
+
+// What a page can make the library keep for it, in the program's own process
+// (not the page's sandboxed renderer): of the frames it reports, a browser
+// lists at most kMaxFramesPerBrowser, forgetting the oldest first, each with
+// the first kMaxFrameNameChars characters of its name (in code page 936, at
+// most twice as many bytes). A browser's frames go with it.
+inline constexpr std::size_t kMaxFramesPerBrowser = 64;
+inline constexpr std::size_t kMaxFrameNameChars = 1024;
 
 // A buffer the library fills (the text getters).
 struct OutBuffer {

@@ -2,7 +2,10 @@
 
 #include "demo/png_image.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace pelizo::demo {
 namespace {
@@ -61,7 +64,101 @@ std::string progressiveJpegDeclaring(uint16_t width, uint16_t height)
     return bytes;
 }
 
+// Bits of entropy-coded data, most significant first, with a zero stuffed
+// after every 0xFF byte and the last byte filled with ones.
+class BitWriter {
+public:
+    void put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = static_cast<uint8_t>(byte_ << 1 | ((value >> i) & 1));
+            if (++filled_ == 8)
+                flushByte();
+        }
+    }
+    std::string finish()
+    {
+        while (filled_ != 0)
+            put(1, 1);
+        return std::move(out_);
+    }
+
+private:
+    void flushByte()
+    {
+        out_.push_back(static_cast<char>(byte_));
+        if (byte_ == 0xFF)
+            out_.push_back('\0');
+        byte_ = 0;
+        filled_ = 0;
+    }
+    std::string out_;
+    uint8_t byte_ = 0;
+    int filled_ = 0;
+};
+
+std::string segment(uint8_t marker, const std::string& payload)
+{
+    const size_t length = payload.size() + 2;
+    return std::string{'\xff', static_cast<char>(marker), static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)}
+         + payload;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+
 } // namespace
+
+std::string jpegWithScans(uint16_t width, uint16_t height, int scans)
+{
+    const size_t blocks = ((width + 7u) / 8u) * ((height + 7u) / 8u);
+    std::string jpeg = bytes({0xFF, 0xD8});
+    jpeg += segment(0xDB, std::string(1, '\0') + std::string(64, '\1')); // every step 1
+    jpeg += segment(0xC2, bytes({8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 1, 1, 0x11, 0}));
+    // The first scan: every DC difference 0, whose code is the single bit 0.
+    jpeg += segment(0xC4, bytes({0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    BitWriter dc;
+    for (size_t i = 0; i < blocks; ++i)
+        dc.put(0, 1);
+    jpeg += segment(0xDA, bytes({1, 1, 0x00, 0, 0, 0})) + dc.finish();
+    // Then the AC scan, repeated: end-of-band runs (EOB0 to EOB14, each a
+    // 4-bit code) over every block.
+    std::string table = bytes({0x10, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int n = 0; n < 15; ++n)
+        table.push_back(static_cast<char>(n << 4));
+    jpeg += segment(0xC4, table);
+    BitWriter ac;
+    for (size_t left = blocks; left > 0;) {
+        int n = 0;
+        while (n < 14 && (size_t{2} << n) <= left)
+            ++n;
+        const size_t run = std::min(left, (size_t{2} << n) - 1);
+        ac.put(static_cast<uint32_t>(n), 4);
+        ac.put(static_cast<uint32_t>(run - (size_t{1} << n)), n);
+        left -= run;
+    }
+    const std::string scan = segment(0xDA, bytes({1, 1, 0x00, 1, 63, 0})) + ac.finish();
+    jpeg.reserve(jpeg.size() + scan.size() * static_cast<size_t>(std::max(scans - 1, 0)) + 2);
+    for (int i = 1; i < scans; ++i)
+        jpeg += scan;
+    return jpeg + bytes({0xFF, 0xD9});
+}
+
+std::string iconAround(const std::string& png, int side)
+{
+    std::string icon = bytes({0, 0, 1, 0, 1, 0});
+    const uint32_t size = static_cast<uint32_t>(png.size());
+    icon += bytes({side & 0xFF, side & 0xFF, 0, 0, 1, 0, 32, 0});
+    icon += bytes({static_cast<int>(size & 0xFF), static_cast<int>((size >> 8) & 0xFF),
+                   static_cast<int>((size >> 16) & 0xFF), static_cast<int>(size >> 24), 22, 0, 0, 0});
+    return icon + png;
+}
 
 std::string hostilePicture(HostilePicture kind)
 {
@@ -81,10 +178,22 @@ std::string hostilePicture(HostilePicture kind)
             png[i] = static_cast<char>(png[i] ^ 0x5A);
         return png;
     }
+    case HostilePicture::ScanBomb: {
+        static const std::string bomb = jpegWithScans(4096, 2048, 100000);
+        return bomb;
+    }
+    case HostilePicture::IconAroundHugePng: {
+        // Just below the decoders' 64 MiB limit on one picture.
+        static const std::string icon = iconAround(plainPng(4090, 4090));
+        return icon;
+    }
     }
     return {};
 }
 
-std::string hostilePictureFor(uint32_t seed) { return hostilePicture(static_cast<HostilePicture>(seed % 4)); }
+std::string hostilePictureFor(uint32_t seed)
+{
+    return hostilePicture(static_cast<HostilePicture>(seed % kHostilePictureKinds));
+}
 
 } // namespace pelizo::demo

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,6 +65,8 @@ bool parseHead(const std::string& head, HttpRequest& request)
     return true;
 }
 
+void nameThisThread() { pthread_setname_np(pthread_self(), kServerThreadName); }
+
 } // namespace
 
 std::string serialise(const HttpResponse& response)
@@ -120,7 +123,10 @@ bool LoopbackServer::start(uint16_t port)
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     stopping_ = false;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this] {
+        nameThisThread();
+        acceptLoop();
+    });
     return true;
 }
 
@@ -185,6 +191,7 @@ void LoopbackServer::acceptLoop()
         openFds_.push_back(fd);
         auto done = std::make_shared<std::atomic<bool>>(false);
         connections_.push_back({std::thread([this, fd, done] {
+                                    nameThisThread();
                                     serve(fd);
                                     *done = true;
                                 }),

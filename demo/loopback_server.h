@@ -53,6 +53,10 @@ struct HttpResponse {
 // body of a response as they go on the wire.
 std::string serialise(const HttpResponse& response);
 
+// The name each of a server's threads carries (/proc/self/task/*/comm), so
+// that a test counting its own threads can leave the server's out.
+inline constexpr const char* kServerThreadName = "loopback";
+
 class LoopbackServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;

@@ -17,4 +17,9 @@ std::string iconPng(uint32_t rgb);
 // whole picture's memory.
 std::string oversizedPng(uint32_t width, uint32_t height);
 
+// A whole picture of width x height pixels of one grey, every line there:
+// a few kilobytes of compressed data that a decoder makes into the whole
+// picture.
+std::string plainPng(uint32_t width, uint32_t height);
+
 } // namespace pelizo::demo

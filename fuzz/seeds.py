@@ -11,6 +11,7 @@ usage: python3 fuzz/seeds.py   (from the repository root or fuzz/)
 """
 import os
 import struct
+import zlib
 
 import pe_seeds
 
@@ -227,6 +228,86 @@ def scraper_dictionary():
             f.write('"%s"\n' % "".join("\\x%02x" % b if b < 0x20 or b > 0x7e or b in b'"\\' else chr(b) for b in data))
 
 
+# -- posters: whole files, as downloaded -------------------------------------
+def jpeg_segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg_with_scans(width, height, scans, app1=b""):
+    """A grey progressive JPEG whose last scan (end-of-band runs over every
+    block) is repeated until it has `scans` scans; tests/app and
+    demo/hostile_pictures.cpp build the same shape."""
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    bits = []
+
+    def put(value, count):
+        bits.extend((value >> i) & 1 for i in range(count - 1, -1, -1))
+
+    def data():
+        while len(bits) % 8:
+            bits.append(1)
+        out = bytearray()
+        for i in range(0, len(bits), 8):
+            byte = int("".join(map(str, bits[i:i + 8])), 2)
+            out.append(byte)
+            if byte == 0xFF:
+                out.append(0)
+        bits.clear()
+        return bytes(out)
+
+    jpeg = b"\xff\xd8" + (jpeg_segment(0xE1, app1) if app1 else b"")
+    jpeg += jpeg_segment(0xDB, b"\x00" + b"\x01" * 64)
+    jpeg += jpeg_segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    jpeg += jpeg_segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
+    put(0, blocks)
+    jpeg += jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + data()
+    jpeg += jpeg_segment(0xC4, b"\x10" + bytes([0, 0, 0, 15] + [0] * 12) + bytes(n << 4 for n in range(15)))
+    left = blocks
+    while left:
+        n = min(14, left.bit_length() - 1)
+        run = min(left, (2 << n) - 1)
+        put(n, 4)
+        put(run - (1 << n), n)
+        left -= run
+    scan = jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + data()
+    return jpeg + scan * (scans - 1) + b"\xff\xd9"
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rows=1):
+    raw = (b"\x00" + b"\x80" * (3 * width)) * rows
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def webp(chunk, data):
+    return b"RIFF" + struct.pack("<I", 12 + len(data)) + b"WEBP" + chunk + struct.pack("<I", len(data)) + data
+
+
+def poster_seeds():
+    write("poster_header", "progressive-jpeg", jpeg_with_scans(64, 96, 10))
+    # A reproducer: each of a progressive JPEG's scans is a pass over every
+    # block, and one of 100,000 tiny scans held a decoder for a minute.
+    write("poster_header", "scan-bomb", jpeg_with_scans(256, 128, 200))
+    write("poster_header", "jpeg-thumbnail-markers", jpeg_with_scans(16, 16, 3, b"Exif" + b"\xff\xda\x00\x08" * 8))
+    # A reproducer: an icon's directory says 256 x 256 while the PNG inside
+    # declares 4090 x 4090 (here holding one line of it).
+    inner = png(4090, 4090)
+    write("poster_header", "icon-around-huge-png",
+          struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(inner), 22) + inner)
+    write("poster_header", "png", png(15, 21, 21))
+    write("poster_header", "gif", bytes.fromhex(
+        "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b"))
+    write("poster_header", "bmp-top-down", b"BM" + bytes(12) + struct.pack("<Iii", 40, 2, -3) + bytes(28))
+    write("poster_header", "webp-extended", webp(b"VP8X", bytes(4) + (299).to_bytes(3, "little")
+                                                 + (399).to_bytes(3, "little")))
+    write("poster_header", "webp-lossless", webp(b"VP8L", b"\x2f" + struct.pack("<I", 299 | 399 << 14)))
+    write("poster_header", "webp-lossy", webp(b"VP8 ", bytes(3) + b"\x9d\x01\x2a" + struct.pack("<HH", 300, 400)))
+
+
 def main():
     pages = {}
     folder = os.path.join(HERE, "pages")
@@ -245,6 +326,7 @@ def main():
     config_seeds(pages)
     scraper_seeds(pages)
     scraper_dictionary()
+    poster_seeds()
     pe_seeds.write_all()
 
 

@@ -14,7 +14,7 @@ std::string downloadBytes(const std::string& url, TransferLimits limits)
     request.url = wireAddress(url);
     request.verb = "GET";
     request.limits = limits;
-    request.maxBodyBytes = 16u * 1024u * 1024u; // no poster is that large
+    request.maxBodyBytes = kMaxPosterBytes;
     TransferResult result = runTransfer(request);
     const std::string status = result.statusLine();
     const int code = status.size() > 9 ? std::atoi(status.c_str() + 9) : 0;

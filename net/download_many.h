@@ -3,6 +3,8 @@
 // over as soon as it is complete.
 #pragma once
 
+#include "net/download.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,9 +15,9 @@ namespace pelizo {
 struct DownloadManyOptions {
     int maxInFlight = 6;
     long connectTimeoutMs = 30000;
-    long idleTimeoutMs = 30000;  // no byte received for this long ends a transfer
-    long totalTimeoutMs = 60000; // no transfer runs longer, however slowly it trickles
-    size_t maxBytes = 16u * 1024u * 1024u;
+    long idleTimeoutMs = 30000;        // no byte received for this long ends a transfer
+    long totalTimeoutMs = 60000;       // no transfer runs longer, however slowly it trickles
+    size_t maxBytes = kMaxPosterBytes; // a larger answer is a failure
 };
 
 // Downloads every address of `urls` (code page 936 addresses). For each one,

@@ -17,11 +17,11 @@ started=$SECONDS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIZO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target gui_tests gui_library_tests gui_fault_tests core_tests
+cmake --build "$build" -j"$(nproc)" --target gui_tests gui_library_tests gui_fault_tests gui_poster_pool_tests core_tests
 # halt_on_error: the first report fails the test that caused it.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-tests='^gui\.(main_window|library_page|faults)$|^[A-Z]'
+tests='^gui\.(main_window|library_page|faults|poster_pool)$|^[A-Z]'
 if (($#)); then
   ctest --test-dir "$build" --output-on-failure -j2 -R "$tests" -E '^Cli|^Binding' "$@"
 else

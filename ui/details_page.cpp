@@ -127,14 +127,10 @@ DetailsPage::DetailsPage(PlayerContext player, HistoryService* history, QWidget*
     episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does
 }
 
-void DetailsPage::showPosterOf(const PictureBox& tile)
+void DetailsPage::showPosterOf(const PictureBox& tile, const std::string& posterUrl)
 {
-    const QByteArray posterBytes = tile.sourceBytes();
-    if (posterBytes.isEmpty()) {
-        detailPoster_->beginRequest(); // a poster still on its way is not shown over it
-        detailPoster_->setPicture(tile.picture());
-    } else
-        showPictureLater(detailPoster_, posterBytes);
+    detailPoster_->setPicture(tile.picture());
+    sharpenPosterLater(detailPoster_, posterUrl); // a poster still on its way for another title is dropped
 }
 
 void DetailsPage::showPosterAt(const std::string& posterUrl) { showPosterLater(detailPoster_, posterUrl); }

@@ -37,8 +37,10 @@ public:
     // `history` (may be null) marks the episodes watched.
     DetailsPage(PlayerContext player, HistoryService* history, QWidget* parent = nullptr);
 
-    // The tile's poster again from its bytes, sharp at this page's size.
-    void showPosterOf(const PictureBox& tile);
+    // The tile's picture at once, then the same poster fetched again from
+    // `posterUrl` and shown sharp at this page's size (the grid keeps only
+    // the pictures it shows, scaled to its tiles).
+    void showPosterOf(const PictureBox& tile, const std::string& posterUrl);
     // The poster downloaded from its address (a search hit's).
     void showPosterAt(const std::string& posterUrl);
     // Shows the title's name, clears the sources and starts the film or

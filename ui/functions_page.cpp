@@ -113,9 +113,11 @@ void FunctionsPage::showRows(std::vector<HistoryEntry> rows)
     if (history_ && history_->problem().isEmpty())
         historyNote_->setText(any ? QString() : QStringLiteral("还没有观看记录"));
     // Posters for the first rows, as they arrive.
+    const PosterRequest posters = rowPosters_.next();
     for (int row = 0; row < std::min<int>(static_cast<int>(rows_.size()), 40); ++row)
         if (!rows_[static_cast<size_t>(row)].posterUrl.empty())
-            showListIconLater(historyList_->topLevelItem(row), historyList_, rows_[static_cast<size_t>(row)].posterUrl);
+            showListIconLater(historyList_->topLevelItem(row), historyList_, rows_[static_cast<size_t>(row)].posterUrl,
+                              posters);
 }
 
 void FunctionsPage::continueCurrent()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "history/history_store.h"
+#include "widgets/poster_pool.h"
 
 #include <QWidget>
 #include <vector>
@@ -50,6 +51,9 @@ private:
     QPushButton* continueButton_ = nullptr;
     QPushButton* removeButton_ = nullptr;
     std::vector<HistoryEntry> rows_;
+    // The place of the rows' posters in the poster pool: the rows shown
+    // again drop the icons of the rows before that are not fetched yet.
+    PosterPlace rowPosters_;
     bool stale_ = true;
 };
 

@@ -4,7 +4,6 @@
 #include "ui/library_page.h"
 
 #include "app/app_state.h"
-#include "app/task_pool.h"
 #include "app/timings.h"
 #include "net/download_many.h"
 #include "scrape/listing_scraper.h"
@@ -13,6 +12,7 @@
 #include "widgets/memory_release.h"
 #include "widgets/picture_box.h"
 #include "widgets/poster_image.h"
+#include "widgets/poster_pool.h"
 #include "widgets/preferences.h"
 #include "widgets/qt_text.h"
 #include "widgets/ui_thread.h"
@@ -22,6 +22,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace pelizo {
 namespace {
@@ -38,6 +41,19 @@ QString listingFailureText(const std::string& reason)
         return toQt(reason);
     return QStringLiteral("列表加载失败：") + toQt(plainReason(reason));
 }
+
+// Runs its routine as it goes: the last of the jobs sharing it, whichever
+// ends last, or is dropped unrun, finishes the page.
+class PageFinished {
+public:
+    explicit PageFinished(std::function<void()> routine) : routine_(std::move(routine)) {}
+    ~PageFinished() { routine_(); }
+    PageFinished(const PageFinished&) = delete;
+    PageFinished& operator=(const PageFinished&) = delete;
+
+private:
+    std::function<void()> routine_;
+};
 
 } // namespace
 
@@ -74,14 +90,16 @@ void LibraryPage::loadListingPage()
     const CatalogueHosts hosts = hosts_;
 
     // A later loader supersedes this one: its results are dropped and it
-    // stops downloading. 取消 stops its transfers at once.
+    // stops downloading, and its posters not decoded yet are never decoded.
+    // 取消 stops its transfers at once.
     listingCancel_ = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> cancel = listingCancel_;
     const std::shared_ptr<std::atomic<unsigned>> generations = listingGeneration_;
     const unsigned generation = ++*generations;
+    const PosterRequest posters = gridPosters_.next();
     QPointer<LibraryPage> self(this);
     const auto current = [self, generations, generation] { return self && generations->load() == generation; };
-    startWorker([self, cancel, generations, generation, current, hosts, category, type, year, page, tileSize] {
+    startWorker([self, cancel, generations, generation, current, posters, hosts, category, type, year, page, tileSize] {
         const CancelScope scope(cancel.get());
         const auto superseded = [generations, generation] { return generations->load() != generation; };
         std::vector<ListingItem> items;
@@ -95,33 +113,30 @@ void LibraryPage::loadListingPage()
             if (current())
                 self->showListingHeader(page, count, items, reason);
         });
-        // Several posters at a time; each is decoded and scaled off the
-        // user-interface thread, two at a time, while the next ones arrive.
-        // That thread only shows the finished picture. The decoders are done
-        // before the page is finished, so every tile is filled first.
-        TaskPool decoders(2);
+        // The page is finished once its last poster is shown, or dropped:
+        // when the loader and every decoding job have let go of this.
+        const auto finished = std::make_shared<PageFinished>([current, self, shown = static_cast<int>(items.size())] {
+            postToUi([current, self, shown] {
+                if (current())
+                    self->finishListing(shown);
+            });
+        });
+        // Several posters at a time; each is decoded and scaled in the poster
+        // pool while the next ones arrive. This thread only downloads, and
+        // the user-interface thread only shows the finished picture.
         downloadMany(
             posterUrls,
             [&](size_t k, std::string bytes) {
-                decoders.start(
-                    [superseded, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
-                        if (superseded())
-                            return; // the tiles are a later page's by now
-                        QByteArray source = QByteArray::fromStdString(bytes);
-                        QImage poster = decodeScaledImage(source, tileSize);
-                        postToUi([current, self, k, poster = std::move(poster), source = std::move(source),
-                                  title]() mutable {
-                            if (current())
-                                self->fillTile(static_cast<int>(k) + 1, std::move(poster), source, title);
-                        });
-                    });
+                runPosterJob(posters,
+                             [finished, current, self, k, tileSize, bytes = std::move(bytes), title = items[k].title] {
+                                 QImage poster = decodeScaledImage(QByteArray::fromStdString(bytes), tileSize);
+                                 postToUi([current, self, k, poster = std::move(poster), title]() mutable {
+                                     if (current())
+                                         self->fillTile(static_cast<int>(k) + 1, std::move(poster), title);
+                                 });
+                             });
             },
             superseded);
-        decoders.waitForDone();
-        postToUi([current, self, shown = static_cast<int>(items.size())] {
-            if (current())
-                self->finishListing(shown);
-        });
     });
 }
 
@@ -131,6 +146,7 @@ void LibraryPage::cancelLoading()
         return;
     *listingCancel_ = true;
     ++*listingGeneration_; // whatever the loader still brings is dropped
+    gridPosters_.drop();
     appState().listLoading = false;
     for (PictureBox* tile : tiles_)
         tile->setVisible(false); // no tile, as after a page that failed
@@ -181,13 +197,13 @@ void LibraryPage::showListingHeader(int page, int count, const std::vector<Listi
 
 // Posters arrive in any order; a tile shows its own as soon as it is there.
 // `listingItems_` grows in tile order, so entry k always belongs to tile k.
-void LibraryPage::fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title)
+void LibraryPage::fillTile(int k, QImage poster, const std::string& title)
 {
     if (k < 1 || static_cast<size_t>(k) > tileFilled_.size())
         return;
     if (PictureBox* tile = tilePicture(k)) {
         tile->setVisible(true);
-        tile->setReadyImage(std::move(poster), posterBytes);
+        tile->setReadyImage(std::move(poster)); // the picture, not the bytes it came from
     }
     if (QLabel* label = titleLabelOfTile(k)) {
         label->setVisible(true);

@@ -1,7 +1,6 @@
 #include "ui/library_page.h"
 
 #include "app/app_state.h"
-#include "app/task_pool.h"
 #include "app/timings.h"
 #include "net/download_many.h"
 #include "scrape/listing_scraper.h"

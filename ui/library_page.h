@@ -7,6 +7,7 @@
 #include "scrape/listing_filters.h"
 #include "scrape/listing_scraper.h"
 #include "scrape/title_ref.h"
+#include "widgets/poster_pool.h"
 
 #include <QWidget>
 #include <atomic>
@@ -86,7 +87,7 @@ private:
     void cancelLoading();
     void stepFocus(PictureBox* from, int columns, int rows);
     void makeTabStop(int k);
-    void fillTile(int k, QImage poster, const QByteArray& posterBytes, const std::string& title);
+    void fillTile(int k, QImage poster, const std::string& title);
     void finishListing(int shown);
     static void fillCombo(QComboBox* combo, const std::vector<FilterItem>& items);
 
@@ -124,6 +125,9 @@ private:
     // The loader whose results the tiles take; an earlier one's are dropped
     // and its worker stops. Shared with the workers, which only read it.
     std::shared_ptr<std::atomic<unsigned>> listingGeneration_ = std::make_shared<std::atomic<unsigned>>(0);
+    // The place of the page's posters in the poster pool: a later page, or
+    // 取消, drops the posters of this one that are not decoded yet.
+    PosterPlace gridPosters_;
     std::vector<std::string> shownDetailUrls_; // the page being filled, in tile order
     std::vector<std::string> shownPosterUrls_; // their posters' addresses
     std::vector<bool> tileFilled_;

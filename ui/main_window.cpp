@@ -403,7 +403,7 @@ void MainWindow::openFromTile(const TitleRef& title, PictureBox* tile)
         return;
     if (title.detailUrl.empty())
         return; // no listing shown on this tile yet
-    details_->showPosterOf(*tile);
+    details_->showPosterOf(*tile, title.posterUrl);
     openTitle(title);
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/controls.h"
 #include "widgets/picture_box.h"
 #include "widgets/platform.h"
+#include "widgets/poster_image.h"
 #include "widgets/qt_text.h"
 #include "widgets/ui_thread.h"
 

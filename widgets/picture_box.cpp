@@ -1,7 +1,5 @@
 #include "widgets/picture_box.h"
 
-#include "widgets/poster_image.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,26 +8,15 @@ namespace pelizo {
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignCenter); }
 
-void PictureBox::setImageBytes(const std::string& bytes)
-{
-    const QByteArray source(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const QImage image = readPicture(source);
-    setPicture(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-    if (!image.isNull())
-        source_ = source;
-}
-
 void PictureBox::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
-    source_.clear();
     showScaled();
 }
 
-void PictureBox::setReadyImage(QImage image, const QByteArray& sourceBytes)
+void PictureBox::setReadyImage(QImage image)
 {
     picture_ = image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image));
-    source_ = picture_.isNull() ? QByteArray() : sourceBytes;
     showScaled();
 }
 

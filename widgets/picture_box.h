@@ -1,14 +1,12 @@
-// A picture box: shows an image decoded from bytes, stretched to its size,
-// carries a tag and reports double-clicks.
+// A picture box: shows an image, stretched to its size, carries a tag and
+// reports double-clicks.
 #pragma once
 
-#include "widgets/poster_image.h"
+#include "widgets/poster_pool.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <string>
 
 namespace pelizo {
 
@@ -17,17 +15,11 @@ class PictureBox : public QLabel {
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    // Decodes and shows the image; bytes that are no image leave the box
-    // without a picture.
-    void setImageBytes(const std::string& bytes);
     void setPicture(const QPixmap& picture);
-    // An image already decoded (and usually scaled to the box) by a worker,
-    // with the bytes it came from; a null image leaves the box without a
-    // picture.
-    void setReadyImage(QImage image, const QByteArray& sourceBytes);
-    void setPoster(Poster poster) { setReadyImage(std::move(poster.image), poster.bytes); }
-    // The bytes of the picture shown, when it came from bytes.
-    QByteArray sourceBytes() const { return source_; }
+    // An image already decoded (and usually scaled to the box) by a worker;
+    // a null image leaves the box without a picture. The box keeps the
+    // picture it shows, never the bytes it came from.
+    void setReadyImage(QImage image);
     QPixmap picture() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
     // What the box shows while it has no picture (a poster that is still on
@@ -35,10 +27,10 @@ public:
     void setPlaceholder(const QPixmap& placeholder);
     bool showsPlaceholder() const { return picture_.isNull() && !placeholder_.isNull(); }
 
-    // Numbers the requests for a picture that arrives later, so that only the
-    // latest lands.
-    unsigned beginRequest() { return ++request_; }
-    bool isLatestRequest(unsigned request) const { return request == request_; }
+    // The box is the place of the posters asked for it (poster_pool.h): only
+    // the latest request lands, and the others are dropped unstarted.
+    PosterRequest beginRequest() { return posters_.next(); }
+    bool isLatestRequest(const PosterRequest& request) const { return posters_.isLatest(request); }
 
     int tag() const { return property("tag").toInt(); }
     void setTag(int tag) { setProperty("tag", tag); }
@@ -63,8 +55,7 @@ private:
     void showScaled();
     QPixmap picture_;
     QPixmap placeholder_;
-    QByteArray source_;
-    unsigned request_ = 0;
+    PosterPlace posters_;
 };
 
 } // namespace pelizo

@@ -2,6 +2,7 @@
 
 #include "net/download.h"
 #include "widgets/picture_box.h"
+#include "widgets/poster_pool.h"
 #include "widgets/ui_thread.h"
 
 #include <QBuffer>
@@ -10,46 +11,62 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTreeWidget>
-#include <functional>
+#include <string_view>
 
 namespace pelizo {
+namespace {
 
-QByteArray imageFormatOf(const QByteArray& bytes)
+// What a decoder may allocate for one picture, in MiB: the largest poster at
+// eight bytes a pixel (a 16-bit PNG), a guard should a decoder make more of
+// a picture than its header said.
+constexpr int kAllocationLimitMiB = static_cast<int>(kMaxPicturePixels * 8 / (1024 * 1024));
+
+QByteArray formatName(PosterFormat format)
 {
-    static const struct {
-        const char* signature;
-        qsizetype length;
-        const char* format;
-    } kSignatures[] = {{"\x89PNG\r\n\x1a\n", 8, "png"},
-                       {"\xff\xd8\xff", 3, "jpeg"},
-                       {"GIF87a", 6, "gif"},
-                       {"GIF89a", 6, "gif"},
-                       {"BM", 2, "bmp"}};
-    for (const auto& known : kSignatures)
-        if (bytes.startsWith(QByteArrayView(known.signature, known.length)))
-            return known.format;
+    switch (format) {
+    case PosterFormat::Jpeg:
+        return "jpeg";
+    case PosterFormat::Png:
+        return "png";
+    case PosterFormat::Gif:
+        return "gif";
+    case PosterFormat::Bmp:
+        return "bmp";
+    case PosterFormat::Webp:
+        return "webp";
+    case PosterFormat::Unknown:
+        break;
+    }
     return {};
 }
 
+PosterHeader headerOf(const QByteArray& bytes)
+{
+    return readPosterHeader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+} // namespace
+
+QByteArray imageFormatOf(const QByteArray& bytes) { return formatName(headerOf(bytes).format); }
+
 QImage readPicture(const QByteArray& bytes, QSize scaledTo)
 {
-    if (bytes.isEmpty())
+    // Counted and measured before a decoder sees the bytes: a decoder cannot
+    // be interrupted, holds memory for the whole declared picture whatever
+    // size it is asked to scale to, and makes a pass over it for each scan.
+    const PosterHeader header = headerOf(bytes);
+    if (!posterWithinBounds(header, static_cast<size_t>(bytes.size())))
         return {};
     QByteArray data(bytes);
     QBuffer buffer(&data);
-    const QByteArray format = imageFormatOf(bytes);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(format.isEmpty());
-    // The size the header declares, read before any decoding: a decoder
-    // holds memory for the whole declared picture (a progressive JPEG six
-    // bytes a pixel) whatever size it is asked to scale to, and a small file
-    // may declare a huge one.
+    QImageReader reader(&buffer, formatName(header.format));
+    reader.setAutoDetectImageFormat(false);
+    // The decoder's own reading of the header is held to the same bounds.
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
         || qint64(declared.width()) * declared.height() > kMaxPicturePixels)
         return {};
-    // A second guard on what comes out, should a header understate it.
-    reader.setAllocationLimit(64);
+    reader.setAllocationLimit(kAllocationLimitMiB);
     // Readers that can decode at a smaller size (JPEG) do; the others decode
     // and then scale smoothly.
     if (!scaledTo.isEmpty())
@@ -71,45 +88,40 @@ QImage decodeScaledImage(const QByteArray& bytes, QSize size)
 
 namespace {
 
-void decodeLater(PictureBox* box, std::function<QByteArray()> fetch)
+void decodeLater(PictureBox* box, const std::string& url, bool keepShown)
 {
-    const unsigned request = box->beginRequest();
+    const PosterRequest request = box->beginRequest();
     const QSize size = box->size();
-    box->setPicture({});
+    if (!keepShown)
+        box->setPicture({});
     QPointer<PictureBox> target(box);
-    startWorker([target, request, size, fetch = std::move(fetch)] {
-        Poster poster;
-        poster.bytes = fetch();
-        poster.image = decodeScaledImage(poster.bytes, size);
+    runPosterJob(request, [target, request, size, url, keepShown] {
+        QImage poster = decodeScaledImage(QByteArray::fromStdString(downloadBytes(url)), size);
+        if (request.superseded() || (poster.isNull() && keepShown))
+            return;
         postToUi([target, request, poster = std::move(poster)]() mutable {
             if (target && target->isLatestRequest(request))
-                target->setPoster(std::move(poster));
+                target->setReadyImage(std::move(poster));
         });
     });
 }
 
 } // namespace
 
-void showPosterLater(PictureBox* box, const std::string& url)
-{
-    decodeLater(box, [url] { return QByteArray::fromStdString(downloadBytes(url)); });
-}
+void showPosterLater(PictureBox* box, const std::string& url) { decodeLater(box, url, false); }
 
-void showPictureLater(PictureBox* box, const QByteArray& bytes)
-{
-    decodeLater(box, [bytes] { return bytes; });
-}
+void sharpenPosterLater(PictureBox* box, const std::string& url) { decodeLater(box, url, true); }
 
-void showListIconLater(QTreeWidgetItem* item, QTreeWidget* list, const std::string& url)
+void showListIconLater(QTreeWidgetItem* item, QTreeWidget* list, const std::string& url, const PosterRequest& request)
 {
     QPointer<QTreeWidget> guard(list);
     const QSize size = list->iconSize();
     // The item is found again by its place: rows may have been rebuilt meanwhile.
     const int row = list->indexOfTopLevelItem(item);
     const QString title = item->text(0);
-    startWorker([guard, size, row, title, url] {
+    runPosterJob(request, [guard, size, row, title, url, request] {
         QImage icon = decodeScaledImage(QByteArray::fromStdString(downloadBytes(url)), size);
-        if (icon.isNull())
+        if (icon.isNull() || request.superseded())
             return;
         postToUi([guard, row, title, icon = std::move(icon)] {
             QTreeWidgetItem* target = guard ? guard->topLevelItem(row) : nullptr;

@@ -77,13 +77,13 @@ void postToUi(std::function<void()> task)
     QCoreApplication::postEvent(&runner, wake.release()); // Qt owns it from here
 }
 
-void startWorker(std::function<void()> routine)
+bool startWorker(std::function<void()> routine)
 {
     std::list<Worker> ended;
     {
         std::lock_guard lock(gWorkersMutex);
         if (gStopping)
-            return;
+            return false;
         for (auto it = gWorkers.begin(); it != gWorkers.end();) {
             const auto next = std::next(it);
             if (*it->ended)
@@ -105,6 +105,7 @@ void startWorker(std::function<void()> routine)
     }
     for (Worker& worker : ended)
         worker.thread.join(); // over already: returns at once
+    return true;
 }
 
 void waitForWorkers()

@@ -17,8 +17,9 @@ void postToUi(std::function<void()> task);
 
 // Starts a worker thread on `routine`; it reaches widgets only through
 // postToUi. Its transfers and scans stop early once stopWorkers asks them to.
-// While the workers are being stopped, nothing new starts.
-void startWorker(std::function<void()> routine);
+// While the workers are being stopped, nothing new starts: the answer is
+// false, and `routine` is dropped unrun.
+bool startWorker(std::function<void()> routine);
 
 // Waits until no worker started by startWorker runs any more (tests).
 void waitForWorkers();

@@ -12,7 +12,8 @@
 
 namespace pelizo::browser {
 
-// Every frame: names itself (kFrameMarker), reports what its videos do
+// Every frame: names itself (kFrameMarker, the name's first
+// kMaxFrameNameChars characters), reports what its videos do
 // (kMediaMarker: paused, clock, volume), when each shows its first
 // picture (kPictureMarker) and when one fails (kVideoErrorMarker), toggles
 // full screen on a
@@ -26,7 +27,7 @@ const char* const kFrameScript = R"JS(
   if (window.__pelizoFrame) return;
   window.__pelizoFrame = true;
   var isTop = window === window.top;
-  try { console.log('pelizo-frame|' + (isTop ? '1' : '0') + '|' + window.name); } catch (e) {}
+  try { console.log('pelizo-frame|' + (isTop ? '1' : '0') + '|' + String(window.name).slice(0, 1024)); } catch (e) {}
 
   function mainVideo() {
     var best = null, score = -1, list = document.getElementsByTagName('video');
@@ -195,7 +196,7 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
     if (!message.startsWith(QLatin1String(kFrameMarker)))
         return;
     const QString rest = message.mid(static_cast<int>(std::strlen(kFrameMarker)));
-    library_->frameLoaded(browser_, library_->fromQt(rest.mid(2)), rest.startsWith('1'));
+    library_->frameLoaded(browser_, rest.mid(2), rest.startsWith('1'));
 }
 
 void EnginePage::onFullScreen(QWebEngineFullScreenRequest request)

@@ -137,11 +137,15 @@ std::int64_t WebEngineLibrary::elibCreateBrowser(const std::string& address, int
     BrowserObject& object = browsers_[handle];
     object.view = view;
     object.windowHandle = host_.windowHandleOf(view);
-    QObject::connect(view, &QObject::destroyed, &context_, [this] { releaseFreedMemorySoon(); });
+    QObject::connect(view, &QObject::destroyed, &context_, [this, handle] {
+        forgetBrowser(handle); // the player closed: nothing its pages reported stays
+        releaseFreedMemorySoon();
+    });
     QObject::connect(page, &QWebEnginePage::loadingChanged, view,
                      [this, handle](const QWebEngineLoadingInfo& info) { loadingChanged(handle, info); });
     QObject::connect(page, &QWebEnginePage::loadProgress, view, [this, handle](int progress) {
-        if (browsers_[handle].loading)
+        const auto it = browsers_.find(handle);
+        if (it != browsers_.end() && it->second.loading)
             raiseLater(handle, [handle, progress](BrowserEvents& events) { events.loadProgress(handle, progress); });
     });
     view->show();
@@ -207,13 +211,17 @@ void WebEngineLibrary::releasePreparedBrowser()
     if (!prepared_)
         return;
     delete prepared_.data(); // and with it the renderer process
+    forgetBrowser(preparedHandle_);
     releaseFreedMemorySoon();
     milestone("prepared browser page released");
 }
 
 void WebEngineLibrary::loadingChanged(std::int64_t handle, const QWebEngineLoadingInfo& info)
 {
-    BrowserObject& object = browsers_[handle];
+    const auto found = browsers_.find(handle);
+    if (found == browsers_.end())
+        return; // a page going with its view
+    BrowserObject& object = found->second;
     const auto ended = [this, handle](BrowserEvents::LoadEnd end, std::string error) {
         raiseLater(handle, [handle, end, error = std::move(error)](BrowserEvents& events) {
             events.loadEnded(handle, end, error);
@@ -270,20 +278,44 @@ void WebEngineLibrary::mediaChanged(std::int64_t browser, const MediaReport& rep
     raiseLater(browser, [browser, report](BrowserEvents& events) { events.mediaChanged(browser, report); });
 }
 
-void WebEngineLibrary::frameLoaded(std::int64_t browser, const std::string& name, bool isMain)
+void WebEngineLibrary::frameLoaded(std::int64_t browser, const QString& name, bool isMain)
 {
-    const std::int64_t frame = frameHandle(browser, name, isMain);
+    // A page writes the names it reports as it likes, as many and as long as
+    // it likes: they are kept here, in this process, so only so much of them.
+    if (!viewOf(browser))
+        return; // a page without its view (prepared, or going): nothing to tell
+    QString kept = name.left(static_cast<qsizetype>(kMaxFrameNameChars));
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1); // not half a character
+    const std::int64_t frame = frameHandle(browser, fromQt(kept), isMain);
     raiseLater(browser, [frame](BrowserEvents& events) { events.frameLoaded(frame); });
 }
 
 std::int64_t WebEngineLibrary::frameHandle(std::int64_t browser, const std::string& name, bool isMain)
 {
-    for (const auto& [handle, frame] : frames_)
-        if (frame.browser == browser && frame.main == isMain && (isMain || frame.name == name))
-            return handle;
+    size_t count = 0;
+    auto oldest = frames_.end();
+    for (auto it = frames_.begin(); it != frames_.end(); ++it) {
+        const FrameObject& frame = it->second;
+        if (frame.browser != browser)
+            continue;
+        if (frame.main == isMain && (isMain || frame.name == name))
+            return it->first;
+        ++count;
+        if (!frame.main && oldest == frames_.end())
+            oldest = it; // handles only grow: the first is the oldest
+    }
+    if (count >= kMaxFramesPerBrowser && oldest != frames_.end())
+        frames_.erase(oldest);
     const std::int64_t handle = nextHandle_++;
     frames_[handle] = FrameObject{browser, name, isMain};
     return handle;
+}
+
+void WebEngineLibrary::forgetBrowser(std::int64_t browser)
+{
+    browsers_.erase(browser);
+    std::erase_if(frames_, [browser](const auto& entry) { return entry.second.browser == browser; });
 }
 
 QWebEngineView* WebEngineLibrary::viewOf(std::int64_t browser) const

@@ -34,8 +34,10 @@ public:
     QString toQt(const std::string& gbk) const;
     std::string fromQt(const QString& text) const;
 
-    // Reported by the pages.
-    void frameLoaded(std::int64_t browser, const std::string& name, bool isMain);
+    // Reported by the pages. A frame's name is kept to its first
+    // kMaxFrameNameChars characters, and a browser to its
+    // kMaxFramesPerBrowser latest frames (library_interface.h).
+    void frameLoaded(std::int64_t browser, const QString& name, bool isMain);
     void newWindowRequested(std::int64_t browser, const std::string& target);
     void mediaChanged(std::int64_t browser, const MediaReport& report);
 
@@ -64,6 +66,8 @@ private:
     // Events 4 and 5: the main page's progress and the end of its load.
     void loadingChanged(std::int64_t browser, const QWebEngineLoadingInfo& info);
     std::int64_t frameHandle(std::int64_t browser, const std::string& name, bool isMain);
+    // Everything kept of a browser whose view, or prepared page, is gone.
+    void forgetBrowser(std::int64_t browser);
     QUrl urlOf(const std::string& gbkAddress) const;
     QWebEngineView* viewOf(std::int64_t browser) const;
     const FrameObject* frameOf(std::int64_t frame) const;

@@ -147,8 +147,9 @@ void FaultTest::brokenPosters_data()
     QTest::newRow("garbage") << Fault::Garbage << 0;
     QTest::newRow("huge") << Fault::Huge << 0; // a picture declaring 40000 x 40000 pixels
     QTest::newRow("slow") << Fault::Slow << 35;
-    // Pictures that declare 12000 x 12000 or 30000 x 30000 pixels, or are cut
-    // or broken: refused, and the grid stands.
+    // Pictures that declare 12000 x 12000 or 30000 x 30000 pixels, are cut
+    // or broken, run 100,000 scans or are icons around a picture of 4090 x
+    // 4090: refused, and the grid stands.
     QTest::newRow("hostile") << Fault::Hostile << 0;
 }
 
@@ -165,7 +166,8 @@ void FaultTest::brokenPosters()
     QCOMPARE(w.libraryPage()->tileLabel(36)->text(), toQt(demo::series()[0].name));
     QVERIFY(s.fixture.messages.empty());
 
-    // Opening a tile downloads nothing more; the details come as usual.
+    // Opening a tile fetches its poster again, as broken as before; the
+    // details come as usual.
     QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
     GuiFixture::settle();
     QCOMPARE(w.tabs()->currentIndex(), 1);

@@ -388,9 +388,11 @@ QByteArray encoded(const char* format)
 
 } // namespace
 
-// Posters and pictures are read by the format their first bytes announce
-// (without loading every image plugin to guess); what announces none is
-// still recognised, and a picture whose bytes break off reads as none.
+// Posters are read by the format their first bytes announce (without
+// loading every image plugin to guess), and only in the formats posters come
+// in: anything else, an icon whose directory names one size around a picture
+// of another included, reads as none, as does a picture whose bytes break
+// off or whose header declares more than a poster.
 void LibraryPageTest::picturesOfEveryFormat_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -402,7 +404,12 @@ void LibraryPageTest::picturesOfEveryFormat_data()
     QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg") << true;
     QTest::newRow("gif") << gif << QByteArray("gif") << true;
     QTest::newRow("bmp") << encoded("BMP") << QByteArray("bmp") << true;
-    QTest::newRow("ppm, announced by nothing we look for") << encoded("PPM") << QByteArray() << true;
+    QTest::newRow("progressive jpeg, ten scans")
+        << QByteArray::fromStdString(demo::jpegWithScans(320, 448, 10)) << QByteArray("jpeg") << true;
+    QTest::newRow("ppm, no poster format") << encoded("PPM") << QByteArray() << false;
+    QTest::newRow("icon around a png of 4090 x 4090")
+        << QByteArray::fromStdString(demo::hostilePicture(demo::HostilePicture::IconAroundHugePng)) << QByteArray()
+        << false;
     QTest::newRow("png cut short") << encoded("PNG").left(40) << QByteArray("png") << false;
     QTest::newRow("png signature, jpeg body")
         << QByteArray("\x89PNG\r\n\x1a\n", 8) + encoded("JPEG").mid(8) << QByteArray("png") << false;
@@ -416,6 +423,7 @@ void LibraryPageTest::picturesOfEveryFormat_data()
     QTest::newRow("png declaring 30000 x 30000")
         << hostile(demo::HostilePicture::HugePng) << QByteArray("png") << false;
     QTest::newRow("png with broken data") << hostile(demo::HostilePicture::CorruptPng) << QByteArray("png") << false;
+    QTest::newRow("jpeg of 100,000 scans") << hostile(demo::HostilePicture::ScanBomb) << QByteArray("jpeg") << false;
     QTest::newRow("png declaring 8193 x 1, wider than any poster")
         << QByteArray::fromStdString(demo::oversizedPng(8193, 1)) << QByteArray("png") << false;
 }
@@ -430,10 +438,6 @@ void LibraryPageTest::picturesOfEveryFormat()
     QCOMPARE(!poster.isNull(), readable);
     if (readable)
         QCOMPARE(poster.size(), QSize(20, 30));
-
-    PictureBox box;
-    box.setImageBytes(bytes.toStdString());
-    QCOMPARE(!box.picture().isNull(), readable);
 }
 
 PELIZO_GUI_TEST_MAIN(LibraryPageTest)

@@ -167,7 +167,12 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(film.name));
     GuiFixture::settle();
-    QVERIFY(control<PictureBox>(&w, "图片框_详情")->hasPicture());
+    // The grid keeps only the tile's small picture: the details fetch the
+    // poster again and show it at their own size.
+    auto* detailPoster = control<PictureBox>(&w, "图片框_详情");
+    QVERIFY(detailPoster->hasPicture());
+    QVERIFY(w.libraryPage()->tilePicture(9)->size() != detailPoster->size());
+    QCOMPARE(detailPoster->picture().size(), detailPoster->size());
 
     const auto label = typeFilterItems(1)[static_cast<size_t>(film.typeIndex)].label;
     QString cast;

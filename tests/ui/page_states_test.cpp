@@ -469,21 +469,32 @@ qint64 statusKiB(const QByteArray& field)
 
 // A hostile poster costs the decoder next to nothing: the peak of the
 // process's resident memory, reset before each picture, stays within a few
-// MiB of where it stood (an unbounded decoder would take hundreds).
+// MiB of where it stood (an unbounded decoder would take hundreds), and the
+// decoder is done at once (the scan bomb held one for over a minute, and an
+// icon's 4090 x 4090 picture took 144 MB).
 void PageStatesTest::hostilePostersTakeNoMemory()
 {
-    for (const auto kind : {demo::HostilePicture::ProgressiveJpeg, demo::HostilePicture::HugePng,
-                            demo::HostilePicture::TruncatedJpeg, demo::HostilePicture::CorruptPng}) {
-        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(kind));
+    for (int kind = 0; kind < demo::kHostilePictureKinds; ++kind) {
+        const QByteArray bytes = QByteArray::fromStdString(demo::hostilePicture(demo::HostilePicture(kind)));
         QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
         if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
             QSKIP("this kernel cannot reset the peak of resident memory");
         clearRefs.close();
         const qint64 before = statusKiB("VmRSS");
-        (void)decodeScaledImage(bytes, QSize(150, 210));
+        QElapsedTimer decoding;
+        decoding.start();
+        const QImage poster = decodeScaledImage(bytes, QSize(150, 210));
+        const qint64 took = decoding.elapsed();
         const qint64 peak = statusKiB("VmHWM");
+        // Those beyond a poster's bounds are refused unread; a picture cut
+        // short or broken may still give what its decoder makes of it.
+        using demo::HostilePicture;
+        const bool beyondBounds = HostilePicture(kind) != HostilePicture::TruncatedJpeg
+                               && HostilePicture(kind) != HostilePicture::CorruptPng;
+        QVERIFY2(!beyondBounds || poster.isNull(), qPrintable(QStringLiteral("picture %1 was decoded").arg(kind)));
         QVERIFY2(before > 0 && peak - before < 32 * 1024,
-                 qPrintable(QStringLiteral("picture %1 took %2 KiB").arg(int(kind)).arg(peak - before)));
+                 qPrintable(QStringLiteral("picture %1 took %2 KiB").arg(kind).arg(peak - before)));
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("picture %1 took %2 ms").arg(kind).arg(took)));
     }
 }
 

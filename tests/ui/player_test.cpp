@@ -2,6 +2,8 @@
 // against the demo site and its parse services on loopback.
 #include "app/timings.h"
 #include "browser/binding/binding.h"
+#include "browser/binding/installed_library.h"
+#include "browser/binding/wrappers.h"
 #include "demo/catalogue.h"
 #include "demo/loopback_server.h"
 #include "player/engine_module.h"
@@ -24,6 +26,8 @@
 #include <QWebEngineView>
 #include <memory>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace pelizo;
 using namespace pelizo::testing;
@@ -42,6 +46,7 @@ private slots:
     void fullScreenAndBack();
     void aFailingLineSaysSo();
     void aSilentLineWaitsItsLimit();
+    void framesAPageReportsAreBounded();
 };
 
 void PlayerTest::playsTheEpisodeThroughLineOne()
@@ -448,6 +453,55 @@ void PlayerTest::aSilentLineWaitsItsLimit()
     QTRY_COMPARE_WITH_TIMEOUT(hint->text(), QStringLiteral("线路1打不开，60秒后自动换到线路2"), 20000);
     closePlayer(player);
     silent->stop();
+}
+
+namespace {
+
+// Every frame the library keeps, of any browser: its handle and the length of
+// its name. Handles are numbered from 1 up, browsers and frames alike.
+std::vector<std::pair<std::int64_t, std::int64_t>> keptFrames()
+{
+    browser::BrowserLibrary& library = browser::browserLibrary();
+    std::vector<std::pair<std::int64_t, std::int64_t>> frames;
+    for (std::int64_t handle = 1; handle < 100000; ++handle) {
+        const std::int64_t length = library.elibGetName(handle, {}, 0);
+        if (length > 0 || library.elibIsMain(handle) != 0)
+            frames.emplace_back(handle, length);
+    }
+    return frames;
+}
+
+} // namespace
+
+// The frames a page reports are kept in this process, not in the page's
+// renderer, and a page writes their names as it likes: 400 names of 1 MB
+// each leave the browser at most kMaxFramesPerBrowser frames, the latest,
+// each with the first kMaxFrameNameChars characters of its name, and
+// nothing once the player closes.
+void PlayerTest::framesAPageReportsAreBounded()
+{
+    OpenTitle open(true, 2);
+    PlayerWindow* player = open.play(0);
+    QVERIFY(player);
+    QWebEngineView* view = viewOf(player);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("演示解析线路 1"), 20000);
+    const browser::Browser browser = browser::browserFromWindow(appState().browserWindowHandle);
+    QVERIFY(!browser.IsNull());
+    evaluate(view,
+             QStringLiteral("var big = 'x'.repeat(1 << 20);"
+                            "for (var k = 0; k < 400; ++k) console.log('pelizo-frame|0|' + (1000 + k) + big); 1"));
+    const std::string latest = "1399" + std::string(browser::kMaxFrameNameChars - 4, 'x');
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.GetFrame(latest).IsNull(), 60000);
+    QCOMPARE(browser.GetFrameCount(), static_cast<int>(browser::kMaxFramesPerBrowser));
+    QVERIFY(browser.GetFrame("1000" + std::string(browser::kMaxFrameNameChars - 4, 'x')).IsNull()); // forgotten
+    const auto kept = keptFrames();
+    QVERIFY(kept.size() <= browser::kMaxFramesPerBrowser);
+    for (const auto& [handle, length] : kept)
+        QVERIFY2(length <= static_cast<std::int64_t>(browser::kMaxFrameNameChars),
+                 qPrintable(QStringLiteral("frame %1 keeps %2 bytes").arg(handle).arg(length)));
+
+    closePlayer(player);
+    QTRY_VERIFY(keptFrames().empty());
 }
 
 int main(int argc, char** argv) { return runWithEngine<PlayerTest>(argc, argv); }
