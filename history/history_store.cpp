@@ -368,9 +368,12 @@ bool HistoryStore::prepareSchema()
             lastFault_ = faultOf(q.lastError());
         const int now = ok ? q.value(0).toInt() : version;
         if (ok && now == version) {
-            for (const char* step : kSteps[version])
-                if (step && ok)
-                    ok = exec(step);
+            for (const char* step : kSteps[version]) {
+                if (step && !exec(step)) {
+                    ok = false;
+                    break;
+                }
+            }
             ok = ok && exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1).toLatin1().constData());
         }
         if (!ok || !exec("COMMIT")) {
