@@ -6,6 +6,7 @@
 #include "player/episode_panel.h"
 #include "player/player_events.h"
 #include "player/window_handles.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/accessible_windows.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
@@ -41,6 +42,7 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
 {
     setObjectName("PlayerWindow");
     installAccessibleWindows();
+    installAccessibleControls();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 1303, 748);

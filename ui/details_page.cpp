@@ -22,6 +22,7 @@
 #include "widgets/ui_thread.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <utility>
@@ -37,12 +39,16 @@ namespace pelizo {
 
 namespace {
 
+// How long a double-click's release is waited for before the episode plays
+// all the same.
+constexpr int kReleaseWaitMs = 1500;
+
 void appendEpisodeRow(QTreeWidget* list, std::vector<EpisodeRef>& episodes, const std::string& label,
                       const std::string& address)
 {
     auto* row = new QTreeWidgetItem(list);
     row->setText(0, toQt(label));
-    row->setText(1, toQt(address));
+    setRowValue(row, RowValue::Address, address);
     episodes.push_back({label, address});
 }
 
@@ -97,10 +103,10 @@ DetailsPage::DetailsPage(PlayerContext player, HistoryService* history, QWidget*
     // 739 wide), so the list's border and scroll bar show whole.
     transparentLabel(page, "透明标签2", {648, 16, 90, 16}, QStringLiteral("双击集数播放"));
 
-    episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65, 0});
+    episodeList_ = reportList(page, "超级列表框_剧集", {646, 40, 93, 216}, {}, {65});
     episodeList_->setAccessibleName(QStringLiteral("剧集"));
     // The label column takes the whole row, so that "暂无播放地址" shows
-    // whole; the address column stays unseen.
+    // whole; the row carries the episode's address unseen.
     episodeList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     // Reading this page, or pointing at its episodes, starts the player's
     // engine ahead of the double-click.
@@ -125,6 +131,7 @@ DetailsPage::DetailsPage(PlayerContext player, HistoryService* history, QWidget*
     connect(sourceCombo_, &QComboBox::activated, this, &DetailsPage::onSourceChosen);
     connect(episodeList_, &QTreeWidget::itemDoubleClicked, this, &DetailsPage::onEpisodeDoubleClicked);
     episodeList_->installEventFilter(this); // Enter plays the row, as a double-click does
+    episodeList_->viewport()->installEventFilter(this); // the release that ends a double-click
 }
 
 void DetailsPage::showPosterOf(const PictureBox& tile, const std::string& posterUrl)
@@ -250,6 +257,11 @@ void DetailsPage::hideEvent(QHideEvent* event)
 
 bool DetailsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == episodeList_->viewport() && event->type() == QEvent::MouseButtonRelease && playOnRelease_) {
+        playOnRelease_ = false;
+        // Once the list has taken its release.
+        QTimer::singleShot(0, this, &DetailsPage::playChosenEpisode);
+    }
     if (watched == episodeList_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && episodeList_->currentItem()) {
@@ -345,6 +357,29 @@ PlayRequest DetailsPage::playRequest(int row) const
 }
 
 void DetailsPage::onEpisodeDoubleClicked()
+{
+    // A double-click arrives on its second press, with the button still
+    // down. The player hides this window; a release that then finds no
+    // window of ours leaves Qt and the list believing the button held, and
+    // the pointer coming back over the list could be taken for the next
+    // click. So the player opens once the release has landed here (or after
+    // a while, should it never come).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (playOnRelease_)
+            return;
+        playOnRelease_ = true;
+        QTimer::singleShot(kReleaseWaitMs, this, [this] {
+            if (!playOnRelease_)
+                return;
+            playOnRelease_ = false;
+            playChosenEpisode();
+        });
+        return;
+    }
+    playChosenEpisode();
+}
+
+void DetailsPage::playChosenEpisode()
 {
     if (QTreeWidgetItem* item = episodeList_->currentItem())
         openPlayerOn(playRequest(episodeList_->indexOfTopLevelItem(item)));

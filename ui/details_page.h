@@ -68,6 +68,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool playOnRelease_ = false; // a double-click's second press is still down
     template <typename Detail, typename Source>
     void runDetailsWorker(const std::string& url, unsigned generation,
                           bool (*scrapeInfo)(const std::string&, Detail&, std::string&),
@@ -76,6 +77,7 @@ private:
                           std::vector<Source> DetailsPage::*sourceList);
     void onSourceChosen();
     void onEpisodeDoubleClicked();
+    void playChosenEpisode();
     void openPlayerOn(PlayRequest request);
     // The title's history, once known: episodes watched marked, and
     // 继续观看 above the list.

@@ -7,6 +7,7 @@
 #include "scrape/scrape_reason.h"
 #include "text/cancellation.h"
 #include "widgets/button_art.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/controls.h"
 #include "widgets/picture_box.h"
 #include "widgets/platform.h"
@@ -39,6 +40,7 @@ QLabel* tileLabelLike(QWidget* parent, const QLabel* model)
         label->setAlignment(model->alignment());
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
+    presentAs(label, AccessibleAs::Decoration); // the tile above already names the title
     return label;
 }
 
@@ -81,9 +83,11 @@ LibraryPage::LibraryPage(CatalogueHosts hosts, Preferences* preferences, QWidget
     tile->setPlaceholder(placeholderPoster(tile->size()));
     tile->setFocusPolicy(Qt::StrongFocus);           // arrows move through the grid, Enter opens
     tile->setAccessibleName(QStringLiteral("海报")); // then the title it shows
+    presentAs(tile, AccessibleAs::Tile);
     connect(tile, &PictureBox::stepRequested, this, &LibraryPage::stepFocus);
     QLabel* label = transparentLabel(page, "透明标签1", {7, 173, 100, 26}, QString());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    presentAs(label, AccessibleAs::Decoration);
     tiles_.push_back(tile);
     tileLabels_.push_back(label);
     connect(tile, &PictureBox::doubleClicked, this, &LibraryPage::onTileDoubleClicked);

@@ -11,6 +11,7 @@
 #include "ui/search_page.h"
 #include "ui/settings_page.h"
 #include "ui/update_window.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/accessible_windows.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 {
     setObjectName("MainWindow");
     installAccessibleWindows();
+    installAccessibleControls();
     setWindowTitle(QStringLiteral("全网Pelizo"));
     setWindowIcon(QIcon(applicationIcon(64)));
     setGeometry(50, 50, 745, 873);

@@ -47,11 +47,9 @@ SearchPage::SearchPage(CatalogueHosts hosts, QWidget* parent) : QWidget(parent),
     searchStatus_->hide();
     cancelButton_->hide();
 
-    // The two address columns are 0 wide: the rows carry them unseen.
+    // The rows carry the detail and poster addresses unseen.
     searchList_ = reportList(page, "超级列表框_搜索", {20, 72, 357, 207},
-                             {QStringLiteral("剧名"), QStringLiteral("类型"), QStringLiteral("地址"),
-                              QStringLiteral("图片地址")},
-                             {250, 80, 0, 0});
+                             {QStringLiteral("剧名"), QStringLiteral("类型")}, {250, 80});
     searchList_->setAccessibleName(QStringLiteral("搜索结果"));
 
     searchPoster_ = placed<PictureBox>(page, "图片框2", {420, 12, 190, 265});
@@ -73,8 +71,10 @@ void SearchPage::runSearch(const QString& text)
                     QMessageBox::Information);
         return;
     }
-    if (!keepRecords_->isChecked())
+    if (!keepRecords_->isChecked()) {
         searchList_->clear();
+        onSearchSelection(); // no row chosen now: no poster either
+    }
 
     if (searching_)
         return; // one search at a time: its buttons are greyed until it ends
@@ -133,12 +133,11 @@ void SearchPage::showResults(const std::vector<SearchResult>& results, const std
         auto* row = new QTreeWidgetItem(searchList_);
         row->setText(0, toQt(r.title));
         row->setText(1, toQt(r.kind));
-        row->setText(2, toQt(r.detailUrl));
-        row->setText(3, toQt(r.posterUrl));
         // The hit's own bytes travel on, not their round trip through the
         // shown text.
-        for (const auto& [column, bytes] : {std::pair{0, &r.title}, {2, &r.detailUrl}, {3, &r.posterUrl}})
-            row->setData(column, kBytesRole, QByteArray::fromStdString(*bytes));
+        row->setData(0, kBytesRole, QByteArray::fromStdString(r.title));
+        setRowValue(row, RowValue::Address, r.detailUrl);
+        setRowValue(row, RowValue::PosterAddress, r.posterUrl);
     }
     // Nothing found, or nothing fetched: the second says why.
     if (results.empty() && reason.empty())
@@ -154,19 +153,23 @@ void SearchPage::openCurrentHit()
     const QTreeWidgetItem* row = searchList_->currentItem();
     if (!row)
         return;
-    const auto bytes = [row](int column) {
-        const QVariant kept = row->data(column, kBytesRole);
-        return kept.isValid() ? kept.toByteArray().toStdString() : fromQt(row->text(column));
-    };
-    emit hitOpened(titleRef(bytes(2), bytes(0), bytes(3), hosts_));
+    const QVariant title = row->data(0, kBytesRole);
+    emit hitOpened(titleRef(rowValueBytes(row, RowValue::Address),
+                            title.isValid() ? title.toByteArray().toStdString() : fromQt(row->text(0)),
+                            rowValueBytes(row, RowValue::PosterAddress), hosts_));
 }
 
 void SearchPage::onSearchSelection()
 {
     const QTreeWidgetItem* row = searchList_->currentItem();
-    if (!row)
+    if (!row) {
+        // The list was emptied by a new search: the last hit's poster goes
+        // with it, and one still on its way is dropped.
+        (void)searchPoster_->beginRequest();
+        searchPoster_->setPicture(QPixmap());
         return;
-    const std::string url = fromQt(row->text(3));
+    }
+    const std::string url = rowValueBytes(row, RowValue::PosterAddress);
     showPosterLater(searchPoster_, url);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/settings_page.h"
 
+#include "widgets/accessible_controls.h"
 #include "widgets/controls.h"
 #include "widgets/history_service.h"
 #include "widgets/platform.h"
@@ -22,6 +23,8 @@ QPushButton* hyperlink(QWidget* parent, const char* name, const QRect& place, co
     auto* link = pushButton(parent, name, place, text);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
+    presentAs(link, AccessibleAs::Link);
+    link->setProperty("pelizoLinkTarget", QString::fromStdString(target));
     // The colour is the palette's link colour, which the skin sets.
     link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
                                        "QPushButton:focus { border: 1px dashed palette(link); }"));

@@ -1,5 +1,7 @@
 #include "widgets/controls.h"
 
+#include "widgets/qt_text.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -40,5 +42,21 @@ QTreeWidget* reportList(QWidget* parent, const char* name, const QRect& place, c
         list->setColumnWidth(static_cast<int>(c), widths[c]);
     return list;
 }
+
+namespace {
+int roleOf(RowValue which) { return Qt::UserRole + 16 + static_cast<int>(which); }
+} // namespace
+
+void setRowValue(QTreeWidgetItem* row, RowValue which, const std::string& bytes)
+{
+    row->setData(0, roleOf(which), QByteArray::fromStdString(bytes));
+}
+
+std::string rowValueBytes(const QTreeWidgetItem* row, RowValue which)
+{
+    return row ? row->data(0, roleOf(which)).toByteArray().toStdString() : std::string();
+}
+
+QString rowValue(const QTreeWidgetItem* row, RowValue which) { return toQt(rowValueBytes(row, which)); }
 
 } // namespace pelizo

@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pelizo {
 
@@ -28,9 +30,17 @@ Widget* placed(QWidget* parent, const char* name, const QRect& place)
     return widget;
 }
 
-// A report-style list: one column per width (0 wide columns carry data
-// unseen), with these headers, or none when `headers` is empty.
+// A report-style list: one column per width, with these headers, or none
+// when `headers` is empty.
 QTreeWidget* reportList(QWidget* parent, const char* name, const QRect& place, const QStringList& headers,
                         const std::vector<int>& widths);
+
+// What a list row carries unseen: kept as data of the row, not in columns
+// of no width, which a screen reader still reads out as cells.
+enum class RowValue : int { Address, PosterAddress };
+// The value's code page 936 bytes, kept as they came.
+void setRowValue(QTreeWidgetItem* row, RowValue which, const std::string& bytes);
+std::string rowValueBytes(const QTreeWidgetItem* row, RowValue which);
+QString rowValue(const QTreeWidgetItem* row, RowValue which);
 
 } // namespace pelizo

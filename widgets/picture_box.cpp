@@ -32,6 +32,8 @@ PictureBox* PictureBox::copy() const
     box->setPlaceholder(placeholder_);
     box->setFocusPolicy(focusPolicy());
     box->setAccessibleName(accessibleName());
+    for (const QByteArray& name : dynamicPropertyNames())
+        box->setProperty(name.constData(), property(name.constData()));
     return box;
 }
 
@@ -46,7 +48,7 @@ void PictureBox::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit doubleClicked(this);
+        activate();
         return;
     case Qt::Key_Left:
         emit stepRequested(this, -1, 0);

@@ -39,6 +39,9 @@ public:
     // template's handlers to it.
     PictureBox* copy() const;
 
+    // What Enter and a double-click do, for a screen reader's press.
+    Q_INVOKABLE void activate() { emit doubleClicked(this); }
+
 signals:
     // A double-click, or Enter while the box has the focus.
     void doubleClicked(PictureBox* box);

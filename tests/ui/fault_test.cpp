@@ -168,7 +168,7 @@ void FaultTest::brokenPosters()
 
     // Opening a tile fetches its poster again, as broken as before; the
     // details come as usual.
-    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
+    testing::doubleClick(w.libraryPage()->tilePicture(1));
     GuiFixture::settle();
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(control<PictureBox>(&w, "图片框_详情")->hasPicture(), pictures > 0);
@@ -200,7 +200,7 @@ void FaultTest::brokenDetails()
         QTest::mouseClick(control<QPushButton>(&w, films ? "电影" : "电视剧"), Qt::LeftButton);
         GuiFixture::settle();
         const demo::Title& title = films ? demo::films()[0] : demo::series()[0];
-        QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
+        testing::doubleClick(w.libraryPage()->tilePicture(1));
         GuiFixture::settle();
         QCOMPARE(w.tabs()->currentIndex(), 1);
         QCOMPARE(labelText(&w, "透明标签_详情剧名"), toQt(title.name));

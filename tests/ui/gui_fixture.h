@@ -78,6 +78,14 @@ struct GuiFixture {
     std::vector<int> exitCodes;
 };
 
+// A double-click as a mouse makes it: the double-click event on the second
+// press, then its release.
+inline void doubleClick(QWidget* widget, QPoint at = QPoint())
+{
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
 // The control of a window by its name; a missing one ends the test run.
 template <typename T>
 T* control(QWidget* window, const char* name)

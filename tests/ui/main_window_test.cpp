@@ -4,6 +4,7 @@
 #include "demo/catalogue.h"
 #include "demo/png_image.h"
 #include "gui_main.h"
+#include "widgets/controls.h"
 #include "scrape/listing_filters.h"
 #include "started_window.h"
 #include "widgets/application.h"
@@ -82,8 +83,7 @@ void MainWindowTest::search()
     w.tabs()->setCurrentIndex(2);
     auto* edit = control<QLineEdit>(&w, "编辑框_搜索");
     auto* list = control<QTreeWidget>(&w, "超级列表框_搜索");
-    QCOMPARE(list->columnWidth(2), 0);
-    QCOMPARE(list->columnWidth(3), 0);
+    QCOMPARE(list->columnCount(), 2); // the addresses ride on the rows, unseen
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("剧名"));
 
     edit->setText(QStringLiteral("长安"));
@@ -92,7 +92,7 @@ void MainWindowTest::search()
     QCOMPARE(list->topLevelItemCount(), 5);
     QVERIFY(list->topLevelItem(0)->text(0).contains(QStringLiteral("长安")));
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("电影"));
-    QVERIFY(list->topLevelItem(0)->text(2).startsWith("http://d"));
+    QVERIFY(rowValue(list->topLevelItem(0), RowValue::Address).startsWith("http://d"));
 
     click(&w, "按钮_搜索");
     QVERIFY(searchEnds(w));
@@ -162,7 +162,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     MainWindow& w = s.window;
     clickAndSettle(&w, "电影");
     const demo::Title& film = demo::films()[8];
-    QTest::mouseDClick(w.libraryPage()->tilePicture(9), Qt::LeftButton);
+    doubleClick(w.libraryPage()->tilePicture(9));
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(w.size(), QSize(745, 400 + w.tabBarRoom()));
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(film.name));
@@ -191,8 +191,8 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(episodes->topLevelItemCount(), 1);
     QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("正片"));
     QCOMPARE(episodes->currentItem(), episodes->topLevelItem(0)); // chosen: Enter plays it
-    QCOMPARE(episodes->topLevelItem(0)->text(1), toQt(w.detailsPage()->playRequest(0).episodes[0].address));
-    QVERIFY(episodes->topLevelItem(0)->text(1).contains(QString("/play/%1.html").arg(film.id)));
+    QCOMPARE(rowValue(episodes->topLevelItem(0), RowValue::Address), toQt(w.detailsPage()->playRequest(0).episodes[0].address));
+    QVERIFY(rowValue(episodes->topLevelItem(0), RowValue::Address).contains(QString("/play/%1.html").arg(film.id)));
 
     // A series from a search hit; picking a source rebuilds the episode rows.
     const demo::Title& show = *demo::findTitle(2044); // 80 episodes on two platforms
@@ -204,7 +204,7 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(hits->topLevelItemCount(), 1);
     const QPoint hit = hits->visualItemRect(hits->topLevelItem(0)).center();
     QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hit);
-    QTest::mouseDClick(hits->viewport(), Qt::LeftButton, {}, hit);
+    doubleClick(hits->viewport(), hit);
     QCOMPARE(w.tabs()->currentIndex(), 1);
     QCOMPARE(text(&w, "透明标签_详情剧名"), toQt(show.name));
     GuiFixture::settle();
@@ -223,12 +223,12 @@ void MainWindowTest::openFilmFromTileAndSeriesFromHit()
     QCOMPARE(sources->count(), static_cast<int>(show.platforms.size()));
     QCOMPARE(episodes->topLevelItemCount(), 80);
     QCOMPARE(episodes->topLevelItem(11)->text(0), QStringLiteral("第12集"));
-    QVERIFY(episodes->topLevelItem(79)->text(1).endsWith("/play/2044-80.html"));
-    const QString firstSourceEpisode = episodes->topLevelItem(0)->text(1);
+    QVERIFY(rowValue(episodes->topLevelItem(79), RowValue::Address).endsWith("/play/2044-80.html"));
+    const QString firstSourceEpisode = rowValue(episodes->topLevelItem(0), RowValue::Address);
     sources->setCurrentIndex(1);
     emit sources->activated(1);
     QCOMPARE(episodes->topLevelItemCount(), 80);
-    QVERIFY(episodes->topLevelItem(0)->text(1) != firstSourceEpisode);
+    QVERIFY(rowValue(episodes->topLevelItem(0), RowValue::Address) != firstSourceEpisode);
 }
 
 void MainWindowTest::laterOpeningWins()
@@ -236,9 +236,9 @@ void MainWindowTest::laterOpeningWins()
     StartedWindow s;
     MainWindow& w = s.window;
     // Two openings in a row: only the second title's sources may show.
-    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
+    doubleClick(w.libraryPage()->tilePicture(1));
     w.tabs()->setCurrentIndex(0);
-    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton);
+    doubleClick(w.libraryPage()->tilePicture(2));
     GuiFixture::settle();
     const demo::Title& second = demo::series()[1];
     QCOMPARE(control<QComboBox>(&w, "组合框_来源")->count(), static_cast<int>(second.platforms.size()));
@@ -253,7 +253,7 @@ void MainWindowTest::hitWithNeitherPrefixStartsNoWorker()
     auto* hits = control<QTreeWidget>(&w, "超级列表框_搜索");
     auto* row = new QTreeWidgetItem(hits);
     row->setText(0, QStringLiteral("别处"));
-    row->setText(2, QStringLiteral("http://elsewhere.localhost/x.html"));
+    setRowValue(row, RowValue::Address, "http://elsewhere.localhost/x.html");
     hits->setCurrentItem(row);
     w.searchPage()->openCurrentHit();
     GuiFixture::settle();
@@ -340,7 +340,7 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
 {
     StartedWindow s;
     MainWindow& w = s.window;
-    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton); // a series of 14 episodes
+    doubleClick(w.libraryPage()->tilePicture(2)); // a series of 14 episodes
     GuiFixture::settle();
     auto* episodes = control<QTreeWidget>(&w, "超级列表框_剧集");
     QVERIFY(episodes->topLevelItemCount() > 1);
@@ -350,7 +350,7 @@ void MainWindowTest::episodeRowsAreTwentyPixelsHigh()
     QCOMPARE(episodes->visualItemRect(episodes->topLevelItem(episodes->topLevelItemCount() - 1)).height(), 20);
     QCOMPARE(episodes->columnWidth(0), episodes->viewport()->width()); // at least 65
     QVERIFY(episodes->columnWidth(0) >= 65);
-    QCOMPARE(episodes->columnWidth(1), 0);
+    QCOMPARE(episodes->columnCount(), 1);
     QVERIFY(episodes->isHeaderHidden());
     // The list shows its border and scroll bar whole.
     QVERIFY(episodes->verticalScrollBar()->isVisible());

@@ -9,6 +9,7 @@
 #include "gui_main.h"
 #include "net/http_access.h"
 #include "started_window.h"
+#include "widgets/controls.h"
 #include "widgets/picture_box.h"
 #include "widgets/poster_image.h"
 
@@ -89,6 +90,8 @@ private slots:
     void screenReaderReachesTheNewControls();
     void everyFocusableControlHasAName();
     void windowsAreWindowsAndThePosterIsNamed();
+    void screenReaderHearsControlsNotPlumbing();
+    void newSearchTakesTheOldPosterAway();
     void keysBesideTheMouse();
     void arrowsAndEnterOnTheGrid();
     void tabVisitsThePageInOrderAndTheGridOnce();
@@ -220,7 +223,7 @@ void PageStatesTest::detailsOfOneTitleOnly()
     MainWindow& w = s.window;
     auto* info = control<QPlainTextEdit>(&w, "编辑框_简介");
     auto* episodes = control<QTreeWidget>(&w, "超级列表框_剧集");
-    QTest::mouseDClick(w.libraryPage()->tilePicture(1), Qt::LeftButton);
+    doubleClick(w.libraryPage()->tilePicture(1));
     QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
     QVERIFY(text(&w, "透明标签_评分").isEmpty());
     // The list says it waits, with a row that plays nothing.
@@ -228,7 +231,7 @@ void PageStatesTest::detailsOfOneTitleOnly()
     QCOMPARE(episodes->topLevelItem(0)->text(0), QStringLiteral("加载中…"));
     QVERIFY(w.detailsPage()->playRequest(0).episodes.at(0).address.empty());
     w.tabs()->setCurrentIndex(0);
-    QTest::mouseDClick(w.libraryPage()->tilePicture(2), Qt::LeftButton);
+    doubleClick(w.libraryPage()->tilePicture(2));
     QCOMPARE(info->toPlainText(), QStringLiteral("加载中…"));
 
     const demo::Title& second = demo::series()[1];
@@ -299,6 +302,112 @@ void PageStatesTest::windowsAreWindowsAndThePosterIsNamed()
     QAccessibleInterface* poster = QAccessible::queryAccessibleInterface(control<QWidget>(&w, "图片框_详情"));
     QVERIFY(poster);
     QCOMPARE(poster->text(QAccessible::Name), QStringLiteral("海报"));
+}
+
+// What a screen reader hears of the lists, the filters, the grid and the
+// links: the captions and the titles, never the addresses the lists keep
+// behind their rows or a caption that repeats its tile.
+void PageStatesTest::screenReaderHearsControlsNotPlumbing()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    QVERIFY(s.started);
+    const auto nameOf = [&w](const char* name, QAccessible::Text which = QAccessible::Name) {
+        return QAccessible::queryAccessibleInterface(control<QWidget>(&w, name))->text(which);
+    };
+
+    // Combo boxes: the caption is the name, the choice is the value.
+    for (const auto& [box, caption] : {std::pair{"组合框_年代", "年代"}, {"组合框_类型", "题材"}}) {
+        QCOMPARE(nameOf(box), QString::fromUtf8(caption));
+        QCOMPARE(nameOf(box, QAccessible::Value), QStringLiteral("全部"));
+    }
+
+    // A tile is one pressable control named by its title; its caption is
+    // not heard a second time.
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(w.libraryPage()->tilePicture(1));
+    QCOMPARE(tile->role(), QAccessible::Button);
+    QVERIFY(!tile->text(QAccessible::Name).isEmpty());
+    QCOMPARE(tile->text(QAccessible::Name), toQt(w.libraryPage()->titleOfTile(1).title));
+    QCOMPARE(tile->childCount(), 0);
+    QStringList heard;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        if (QObject* object = node->object())
+            heard << object->objectName();
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&w));
+    QVERIFY(heard.contains(QStringLiteral("图片框1")));
+    QVERIFY(!heard.contains(QStringLiteral("透明标签1")));
+    tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(w.tabs()->currentIndex(), 1); // pressed, it opens its title
+    GuiFixture::settle();
+
+    // Lists: only the columns that show are cells; the addresses are not.
+    const auto columnsHeard = [&w](const char* name) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(control<QWidget>(&w, name));
+        QStringList cells;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* cell = list->child(i); cell && !cell->state().invisible)
+                cells << cell->text(QAccessible::Name);
+        return std::pair{list->tableInterface() ? list->tableInterface()->columnCount() : -1, cells};
+    };
+    auto* episodes = control<QTreeWidget>(&w, "超级列表框_剧集");
+    QVERIFY(episodes->topLevelItemCount() > 0);
+    const auto [episodeColumns, episodeCells] = columnsHeard("超级列表框_剧集");
+    QCOMPARE(episodeColumns, 1);
+    QVERIFY(!episodeCells.join(' ').contains(QStringLiteral("http://")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(control<QWidget>(&w, "组合框_来源"))->text(QAccessible::Name),
+             QStringLiteral("来源"));
+
+    w.tabs()->setCurrentIndex(2);
+    control<QLineEdit>(&w, "编辑框_搜索")->setText(toQt(demo::findTitle(2044)->name));
+    click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
+    auto* hits = control<QTreeWidget>(&w, "超级列表框_搜索");
+    QVERIFY(hits->topLevelItemCount() > 0);
+    QVERIFY(rowValue(hits->topLevelItem(0), RowValue::Address).startsWith(QStringLiteral("http://"))); // kept behind the row
+    const auto [hitColumns, hitCells] = columnsHeard("超级列表框_搜索");
+    QCOMPARE(hitColumns, 2);
+    QVERIFY(hitCells.contains(QStringLiteral("剧名")));
+    QVERIFY(!hitCells.contains(QStringLiteral("地址")));
+    QVERIFY(!hitCells.join(' ').contains(QStringLiteral("http://")));
+
+    // Links are links, their address the value.
+    for (const char* link : {"C1", "C2"}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control<QWidget>(&w, link));
+        QCOMPARE(node->role(), QAccessible::Link);
+        QVERIFY(node->text(QAccessible::Value).startsWith(QStringLiteral("http://")));
+    }
+    QCOMPARE(nameOf("C1"), QStringLiteral("百度云"));
+}
+
+// A new search empties the list, and the poster of the hit chosen before
+// goes with it, also when nothing is found.
+void PageStatesTest::newSearchTakesTheOldPosterAway()
+{
+    StartedWindow s;
+    MainWindow& w = s.window;
+    w.tabs()->setCurrentIndex(2);
+    auto* box = control<QLineEdit>(&w, "编辑框_搜索");
+    auto* hits = control<QTreeWidget>(&w, "超级列表框_搜索");
+    auto* poster = control<PictureBox>(&w, "图片框2");
+    box->setText(toQt(demo::findTitle(2044)->name));
+    click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
+    QVERIFY(hits->topLevelItemCount() > 0);
+    hits->setCurrentItem(hits->topLevelItem(0));
+    QTRY_VERIFY(poster->hasPicture());
+
+    box->setText(QStringLiteral("没有这样的片子"));
+    click(&w, "按钮_搜索");
+    QVERIFY(searchEnds(w));
+    QCOMPARE(s.fixture.lastMessage(), QStringLiteral("未搜索到任何内容~"));
+    QCOMPARE(hits->topLevelItemCount(), 0);
+    GuiFixture::settle();
+    QVERIFY(!poster->hasPicture());
 }
 
 // On every page of the main window, a screen reader finds a name on each

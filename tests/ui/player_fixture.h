@@ -11,6 +11,7 @@
 #include "player/player_events.h"
 #include "player/player_window.h"
 #include "ui/main_window.h"
+#include "widgets/controls.h"
 #include "widgets/picture_box.h"
 
 #include <QApplication>
@@ -25,6 +26,15 @@
 
 namespace pelizo::testing {
 
+// The player window that shows, if one does.
+inline PlayerWindow* visiblePlayer()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
 // The main window started, with the details of one title open.
 struct OpenTitle {
     explicit OpenTitle(bool series, int tile, demo::DemoOptions options = {}) : fixture(std::move(options))
@@ -37,7 +47,7 @@ struct OpenTitle {
             QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("电影")), Qt::LeftButton);
             GuiFixture::settle();
         }
-        QTest::mouseDClick(window.libraryPage()->tilePicture(tile), Qt::LeftButton);
+        doubleClick(window.libraryPage()->tilePicture(tile));
         GuiFixture::settle();
         episodes = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"));
         title = window.findChild<QLabel*>(QStringLiteral("透明标签_详情剧名"));
@@ -51,17 +61,16 @@ struct OpenTitle {
         const int earlierBrowser = appState().browserWindowHandle;
         const QPoint at = episodes->visualItemRect(item).center();
         QTest::mouseClick(episodes->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(episodes->viewport(), Qt::LeftButton, {}, at);
+        doubleClick(episodes->viewport(), at);
+        // The player opens once the release has reached the list.
         PlayerWindow* player = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
-                player = p;
+        (void)QTest::qWaitFor([&player] { return (player = visiblePlayer()) != nullptr; }, 5000);
         if (player && !QTest::qWaitFor([&] { return appState().browserWindowHandle != earlierBrowser; }, 20000))
             qWarning("the browser never reported itself");
         return player;
     }
 
-    QString episode(int row) const { return episodes->topLevelItem(row)->text(1); }
+    QString episode(int row) const { return rowValue(episodes->topLevelItem(row), RowValue::Address); }
 
     // How often the demo site was asked for a parse page with that episode
     // address (any address when `url` is null).

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +25,9 @@
 #include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <QWindow>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,6 +43,7 @@ private slots:
     void endsOfTheList();
     void oneRowListHidesTheSteppingButtons();
     void enterPlaysTheRow();
+    void aDoubleClickOpensThePlayerOnItsRelease();
     void toolRowFitsTheWindow();
     void fallbackHappensOncePerRun();
     void episodePanel();
@@ -191,6 +195,47 @@ void PlayerTest::enterPlaysTheRow()
     QVERIFY(player);
     QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 第2集"));
     closePlayer(player);
+}
+
+// A double-click as the window system delivers it: press, release, press
+// (which Qt makes the double-click), release. The player hides the main
+// window; it opens only once the second release has reached the list, so
+// that no button is left held in a hidden window and the pointer coming
+// back over the list opens nothing.
+void PlayerTest::aDoubleClickOpensThePlayerOnItsRelease()
+{
+    OpenTitle open(true, 2);
+    QWindow* window = open.window.windowHandle();
+    QTreeWidgetItem* item = open.episodes->topLevelItem(1);
+    open.episodes->setCurrentItem(item);
+    const QPoint at = open.episodes->viewport()->mapTo(&open.window, open.episodes->visualItemRect(item).center());
+
+    // What the buttons were when a player first showed.
+    struct ShowWatch : QObject {
+        std::optional<Qt::MouseButtons> buttons;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<PlayerWindow*>(watched) && !buttons)
+                buttons = QGuiApplication::mouseButtons();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    PlayerWindow* player = nullptr;
+    QTRY_VERIFY((player = visiblePlayer()) != nullptr);
+    qApp->removeEventFilter(&watch);
+    QVERIFY(watch.buttons.has_value());
+    QCOMPARE(*watch.buttons, Qt::MouseButtons(Qt::NoButton));
+    QCOMPARE(player->windowTitle(), open.title->text() + QStringLiteral(" - 第2集"));
+    closePlayer(player);
+
+    // Back over the list, without a click: nothing opens.
+    QTRY_VERIFY(open.window.isVisible());
+    QTest::mouseMove(window, at + QPoint(0, 3));
+    QTest::mouseMove(window, at);
+    QTest::qWait(800);
+    QVERIFY(!visiblePlayer());
 }
 
 // The tool row stays whole and in order at any width where it fits: at the

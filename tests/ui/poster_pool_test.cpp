@@ -6,6 +6,7 @@
 #include "demo/hostile_pictures.h"
 #include "demo/loopback_server.h"
 #include "gui_main.h"
+#include "widgets/controls.h"
 #include "started_window.h"
 #include "widgets/picture_box.h"
 #include "widgets/poster_image.h"
@@ -89,7 +90,7 @@ void PosterPoolTest::quickSelectionsShareThePool()
         QCoreApplication::processEvents();
         peak = std::max(peak, ownThreads());
     }
-    const QString last = list->currentItem()->text(3);
+    const QString last = rowValue(list->currentItem(), RowValue::PosterAddress);
     release = true;
     GuiFixture::settle();
     QVERIFY2(peak - before <= static_cast<int>(kPosterThreads),

@@ -27,14 +27,6 @@ double clockOf(PlayerWindow* player)
         .toDouble();
 }
 
-PlayerWindow* openPlayerWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<PlayerWindow*>(top); p && p->isVisible())
-            return p;
-    return nullptr;
-}
-
 std::optional<HistoryEntry> stored(HistoryService& history, const std::string& url)
 {
     std::optional<HistoryEntry> found;
@@ -98,7 +90,7 @@ void WatchHistoryTest::keptAndContinued()
     QVERIFY(list->topLevelItem(0)->text(1).startsWith(open.episodes->topLevelItem(3)->text(0) + " 0:0"));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT((player = openPlayerWindow()) != nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((player = visiblePlayer()) != nullptr, 30000);
     QCOMPARE(player->windowTitle(), open.title->text() + " - " + open.episodes->topLevelItem(3)->text(0));
     QCOMPARE(player->findChild<QComboBox*>(QStringLiteral("组合框_线路"))->currentIndex(), line);
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
@@ -115,7 +107,7 @@ void WatchHistoryTest::keptAndContinued()
     // Opened again, the title has that episode chosen, so that Enter goes on
     // with it.
     open.window.tabs()->setCurrentIndex(0);
-    QTest::mouseDClick(open.window.libraryPage()->tilePicture(2), Qt::LeftButton);
+    doubleClick(open.window.libraryPage()->tilePicture(2));
     QTRY_COMPARE_WITH_TIMEOUT(open.episodes->indexOfTopLevelItem(open.episodes->currentItem()), 3, 10000);
 
     // Delete on the row removes it, and it alone.
@@ -188,7 +180,7 @@ void WatchHistoryTest::noPlaceForTheHistory()
     // Titles still open.
     window.tabs()->setCurrentIndex(0);
     GuiFixture::settle();
-    QTest::mouseDClick(window.libraryPage()->tilePicture(2), Qt::LeftButton);
+    doubleClick(window.libraryPage()->tilePicture(2));
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QTreeWidget*>(QStringLiteral("超级列表框_剧集"))->topLevelItemCount() > 0,
                              20000);
 }
