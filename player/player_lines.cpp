@@ -4,7 +4,9 @@
 #include "browser/binding/binding.h"
 #include "history/history_store.h"
 #include "player/player_events.h"
+#include "player/playback_comfort.h"
 #include "player/player_window.h"
+#include "player/screen_awake.h"
 #include "player/window_handles.h"
 #include "widgets/qt_text.h"
 
@@ -26,6 +28,8 @@ void PlayerWindow::playCurrentEpisode()
     cancelSwitch_->hide();
     retry_->hide();
     showHint(QString::fromUtf8(kPlayerHintText), QString());
+    comfort_->episodeLoading();
+    awake_->setPlaying(false);
     cover_->setText(QStringLiteral("正在打开") + lineName(playingLine_) + QStringLiteral("…"));
     cover_->show();
     cover_->raise();
@@ -90,6 +94,8 @@ void PlayerWindow::showMedia(const browser::MediaReport& report)
     if (!plausibleTimes(report.position, report.duration) || !std::isfinite(report.volume))
         return;
     media_ = report;
+    comfort_->media(report);
+    awake_->setPlaying(!report.paused);
     if (report.firstPicture)
         reportSinceEpisodeChosen("first video frame shown");
     if (failover_->playing())

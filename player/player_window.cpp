@@ -1,5 +1,8 @@
 #include "player/player_window.h"
 
+#include "player/playback_comfort.h"
+#include "player/screen_awake.h"
+
 #include "app/timings.h"
 #include "browser/binding/binding.h"
 #include "player/engine_warmup.h"
@@ -116,6 +119,8 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
     playingLine_ = std::max(0, lines_->currentIndex());
     cover_->setText(QStringLiteral("正在打开") + lineName(playingLine_) + QStringLiteral("…"));
     installKeys();
+    comfort_ = new PlaybackComfort(this, context_.preferences);
+    awake_ = new ScreenAwake(this);
 
     if (context_.mainWindow)
         context_.mainWindow->hide();
@@ -255,6 +260,8 @@ void PlayerWindow::layOutToolRow()
     lines_->move(624 + groupShift, lines_->y());
     changeLine_->move(696 + groupShift, changeLine_->y());
     placeHint();
+    if (comfort_)
+        comfort_->layOut();
 }
 
 void PlayerWindow::fitBrowser()

@@ -21,6 +21,8 @@ namespace pelizo {
 
 class EpisodePanelWindow;
 class HistoryService;
+class PlaybackComfort;
+class ScreenAwake;
 class Preferences;
 
 // What a player works with beyond its request, handed in by its opener.
@@ -85,6 +87,11 @@ public:
     void toggleFullScreen();
     void nextLine();
     void showShortcutList();
+    // A media command for the video of whatever frame plays ("rate",
+    // "seekTo", ...), with no key standing in for it.
+    void sendToVideo(const char* command, double value) { mediaCommand(command, value, "", "", 0); }
+    PlaybackComfort* comfort() const { return comfort_; }
+    const ScreenAwake& screenAwake() const { return *awake_; }
     // This window's browser, which follows the window's size.
     void setBrowserHandle(int windowHandle);
 
@@ -143,6 +150,8 @@ private:
     int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places
     int playingLine_ = 0;  // the line of the page asked for last, counting from 0
     QPointer<EpisodePanelWindow> panel_;
+    PlaybackComfort* comfort_ = nullptr; // speed, and the next episode after the end
+    ScreenAwake* awake_ = nullptr;       // the screen stays on while the video plays
     bool panelBeforeFullScreen_ = false; // the panel was open when full screen began
 };
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages Pelizo needs to build, test and run, when any is
 # missing. Run as root. Without a CJK font every Chinese text shows as empty
 # boxes; Qt's translations give its own buttons (确定, 取消) in Chinese; Xvfb
-# gives a display where there is none. Qt's SQLite driver keeps the watch
+# gives a display where there is none, and dbus-daemon a private session
+# bus for the tests of what the player tells the desktop. Qt's SQLite driver keeps the watch
 # history. Python runs the start-up benchmark
 # (bench/startup.sh) and collects the code page 936 literals the core tests
 # check. clang builds the tree a second time (tools/clang-build.sh) and, with
@@ -19,7 +20,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n libqt6sql6-sqlite
   libunicorn-dev gcc-mingw-w64-i686 binutils-mingw-w64-i686
   fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth dbus-daemon
   clang-14 libclang-rt-14-dev python3
   dpkg-dev debhelper lintian appstream man-db passwd
 )

@@ -79,6 +79,17 @@ SettingsPage::SettingsPage(const Settings& settings, Preferences* preferences, H
         if (history)
             history->clearAll();
     });
+
+    // At the end of an episode the next one follows, after a countdown,
+    // unless the user says no.
+    auto* autoNext = placed<QCheckBox>(page, "自动播放下一集", {56, 286, 200, 22});
+    autoNext->setText(QStringLiteral("自动播放下一集"));
+    autoNext->setChecked(!preferences || preferences->autoNextEpisode());
+    autoNext->setEnabled(preferences != nullptr);
+    connect(autoNext, &QCheckBox::toggled, this, [preferences](bool on) {
+        if (preferences)
+            preferences->setAutoNextEpisode(on);
+    });
 }
 
 void SettingsPage::showVersions(const std::string& latest)

@@ -56,6 +56,19 @@ QSize Preferences::playerSize() const
     return plausible(size) ? size : QSize();
 }
 
+double Preferences::playbackRate() const
+{
+    const double kept = value(QStringLiteral("player/rate"), 1.0).toDouble();
+    for (double offered : kPlaybackRates)
+        if (kept == offered)
+            return kept;
+    return 1.0; // anything else is no speed this program set
+}
+
+void Preferences::setPlaybackRate(double rate) { setValue(QStringLiteral("player/rate"), rate); }
+bool Preferences::autoNextEpisode() const { return value(QStringLiteral("player/autoNext"), true).toBool(); }
+void Preferences::setAutoNextEpisode(bool on) { setValue(QStringLiteral("player/autoNext"), on); }
+
 bool Preferences::playerFullScreen() const { return value(QStringLiteral("player/fullScreen"), false).toBool(); }
 
 void Preferences::setPlayer(const QSize& size, bool fullScreen)

@@ -1,6 +1,7 @@
 // What the windows remember between runs: the skin chosen from the menu, the
-// last category, the player's size and full screen, and whether the watch
-// history is kept. An INI file at the settings' preferences path, in a
+// last category, the player's size and full screen, whether the watch
+// history is kept, the playing speed and whether the next episode follows
+// by itself. An INI file at the settings' preferences path, in a
 // folder of this user's own (ensurePrivateFolder) and readable by this user
 // alone; where that folder is not to be had, they are kept in memory for
 // the run and nothing is written.
@@ -33,6 +34,13 @@ public:
     bool playerFullScreen() const;
     // A size no screen could have is not kept.
     void setPlayer(const QSize& size, bool fullScreen);
+    double playbackRate() const; // one of kPlaybackRates; 1 when none is kept
+    void setPlaybackRate(double rate);
+    bool autoNextEpisode() const; // on unless turned off
+    void setAutoNextEpisode(bool on);
+
+    // The speeds a video is offered at, slowest first.
+    static constexpr double kPlaybackRates[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
 
     // No screen is wider or higher.
     static constexpr int kLargestPlayerSide = 16384;

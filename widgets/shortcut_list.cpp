@@ -31,6 +31,8 @@ void fillShortcutList(QTreeWidget* keys)
         {"PgDn 或 N", "下一集"},
         {"PgUp 或 P", "上一集"},
         {"L", "换到下一条线路"},
+        {"- 或 <（播放窗口）", "减慢播放速度"},
+        {"= 或 >（播放窗口）", "加快播放速度"},
     };
     for (const auto& [key, meaning] : rows)
         new QTreeWidgetItem(keys, {QString::fromUtf8(key), QString::fromUtf8(meaning)});

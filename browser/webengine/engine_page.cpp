@@ -53,6 +53,8 @@ const char* const kFrameScript = R"JS(
       v.currentTime = Math.max(0, Math.min(end, v.currentTime + d.value));
     } else if (d.command === 'seekTo') {
       v.currentTime = isFinite(v.duration) ? Math.min(d.value, v.duration) : d.value;
+    } else if (d.command === 'rate') {
+      v.playbackRate = d.value;
     } else if (d.command === 'volume') {
       v.muted = false;
       v.volume = Math.max(0, Math.min(1, Math.round((v.volume + d.value) * 10) / 10));
@@ -143,7 +145,7 @@ const char* const kFrameScript = R"JS(
     if (t !== v && t.nextElementSibling && t.nextElementSibling.tagName === 'SOURCE') return;
     console.log('pelizo-video-error|' + (v.error ? v.error.code : 0));
   }, true);
-  ['play', 'pause', 'seeked', 'volumechange'].forEach(function (type) {
+  ['play', 'pause', 'seeked', 'volumechange', 'ended'].forEach(function (type) {
     document.addEventListener(type, function (e) { report(e, true); }, true);
   });
   document.addEventListener('dblclick', function (e) {
