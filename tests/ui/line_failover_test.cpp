@@ -171,7 +171,7 @@ void LineFailoverTest::theRecordOrdersTheLines()
     QTRY_COMPARE_WITH_TIMEOUT(chooser->itemText(2), QStringLiteral("线路3 · 上次失败"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(playedIn(chooser->itemText(1), 2), 10000);
     const std::vector<LineAttempt>& kept = history->lineAttempts();
-    QCOMPARE(kept.size(), size_t(5));
+    QCOMPARE(kept.size(), size_t(6)); // the four above, line 3 refused, line 2 played
     QCOMPARE(kept.back().httpStatus, 502);
     QCOMPARE(lineRecord(kept, lines[2]).last, std::optional(LineOutcome::HttpStatus)); // the 503 of the demo
     closePlayer(player);
@@ -181,6 +181,7 @@ void LineFailoverTest::theRecordOutlivesARestart()
 {
     QTemporaryDir kept;
     const std::string file = kept.path().toStdString() + "/history.sqlite3";
+    std::unique_ptr<demo::DemoSite> site; // the lines stay where they were
     {
         demo::DemoOptions options;
         options.lineFaults[1] = LineFault::Refused;
@@ -192,10 +193,12 @@ void LineFailoverTest::theRecordOutlivesARestart()
         QCOMPARE(linesOf(player)->currentIndex(), 1);
         closePlayer(player);
         open.window.history()->waitForIdle();
+        site = std::move(open.fixture.site);
     }
-    // The program again, every line working now: what the lines did last
-    // time decides, in this run's first player.
-    OpenTitle open(true, 2, {}, file);
+    // The program again: what the lines did last time decides, in this run's
+    // first player, and line 1 is not tried before the line that played.
+    OpenTitle open(true, 2, std::move(site), file);
+    const int refusedBefore = open.requestsFor("/jiexi/1.html", QString());
     open.window.history()->waitForIdle();
     QTRY_COMPARE(open.window.history()->lineAttempts().size(), size_t(2));
     PlayerWindow* player = open.play(0);
@@ -206,7 +209,7 @@ void LineFailoverTest::theRecordOutlivesARestart()
     QVERIFY2(playedIn(chooser->itemText(1), 2), qPrintable(chooser->itemText(1)));
     QCOMPARE(chooser->itemText(2), QStringLiteral("线路3"));
     QTRY_VERIFY_WITH_TIMEOUT(player->linePlays(), 30000);
-    QCOMPARE(open.requestsFor("/jiexi/1.html", QString()), 0);
+    QCOMPARE(open.requestsFor("/jiexi/1.html", QString()), refusedBefore);
     closePlayer(player);
 }
 

@@ -42,6 +42,17 @@ struct OpenTitle {
     explicit OpenTitle(bool series, int tile, demo::DemoOptions options = {}, std::string historyFile = {})
         : fixture(std::move(options)), historyFile_(std::move(historyFile))
     {
+        openTitle(series, tile);
+    }
+    // On the site of an earlier OpenTitle, taken from its fixture.
+    OpenTitle(bool series, int tile, std::unique_ptr<demo::DemoSite> running, std::string historyFile)
+        : fixture(std::move(running)), historyFile_(std::move(historyFile))
+    {
+        openTitle(series, tile);
+    }
+
+    void openTitle(bool series, int tile)
+    {
         installPlayerRoutines(fixture.settings.parsePrefix);
         window.show();
         window.runCreatedHandler();
