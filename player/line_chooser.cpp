@@ -14,7 +14,7 @@ QString lineName(int line) { return QStringLiteral("线路") + QString::number(l
 
 QString lineChoiceText(int line, const LineRecord& record)
 {
-    const QString name = lineName(line);
+    QString name = lineName(line);
     if (!record.last)
         return name;
     const QString separator = QStringLiteral(" · ");
