@@ -1,11 +1,14 @@
 // Which lines of the parse-interface list work for which title: the lines
 // that failed are skipped for the rest of the run, and the line that played
-// last is where the next episode, and the next player, start.
+// last is where the next episode, and the next player, start. Otherwise the
+// lines are tried in an order the caller gives (their record), or in the
+// list's order.
 #pragma once
 
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pelizo {
 
@@ -17,6 +20,10 @@ public:
     // The first line after `from`, going round, that has not failed for the
     // title; -1 when every line has.
     int nextLine(const std::string& title, int from, int count) const;
+    // The same, with the lines tried in `order` (each line once; going
+    // round from `from`'s place in it) instead of the list's order.
+    int startLine(const std::string& title, const std::vector<int>& order) const;
+    int nextLine(const std::string& title, int from, const std::vector<int>& order) const;
 
     void markFailed(const std::string& title, int line);
     void markPlayed(const std::string& title, int line);

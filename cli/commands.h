@@ -16,6 +16,8 @@ int filmCommand(const Settings& settings, const std::vector<std::string>& args);
 int seriesCommand(const Settings& settings, const std::vector<std::string>& args);
 // history [--clear]: the watch history below the data folder, or erased.
 int historyCommand(const Settings& settings, const std::vector<std::string>& args);
+// lines: each line's recent attempts and their record, from the same file.
+int linesCommand(const Settings& settings, const std::vector<std::string>& args);
 
 // pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]:
 // its arguments as given (UTF-8; export names are bytes); 0 loaded,

@@ -1,8 +1,9 @@
 // pelizo-cli history [--clear]: the watch history as JSON, the most recent
-// first, or erased. Listing only reads: the file is neither made, moved nor
-// written, whatever state it is in.
+// first, or erased; and the history file's reading for the other commands. Listing only reads: the file is neither
+// made, moved nor written, whatever state it is in.
 #include "app/data_folder.h"
 #include "cli/commands.h"
+#include "cli/history_file.h"
 #include "cli/json.h"
 #include "history/history_store.h"
 
@@ -14,17 +15,6 @@
 
 namespace pelizo::cli {
 namespace {
-
-// A JSON number; what the store lets through is always finite, and JSON
-// has no word for anything else.
-std::string number(double value)
-{
-    if (!std::isfinite(value))
-        return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
 
 const char* why(HistoryStore::Fault fault)
 {
@@ -45,6 +35,39 @@ const char* why(HistoryStore::Fault fault)
 
 } // namespace
 
+std::string number(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+bool ownHistoryFolder(const Settings& settings, const char* notDone)
+{
+    // A folder that is not this user's own (a link planted in its place,
+    // another user's) holds nothing of this user's: neither read nor cleared.
+    const std::string folder = folderOf(settings.historyFile);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && !isPrivateFolder(folder)) {
+        std::cerr << "pelizo-cli: " << folder << " is not a folder of this user's own; the history there is not "
+                  << notDone << '\n';
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<HistoryStore> openHistoryToRead(const Settings& settings)
+{
+    const std::string& file = settings.historyFile;
+    struct stat info {};
+    HistoryStore::Opening opening = HistoryStore::open(file, HistoryStore::Access::ReadOnly);
+    if (!opening.store && ::lstat(file.c_str(), &info) == 0)
+        std::cerr << "pelizo-cli: " << file << " is not read: " << why(opening.fault) << '\n';
+    return std::move(opening.store);
+}
+
 int historyCommand(const Settings& settings, const std::vector<std::string>& args)
 {
     const bool clear = args.size() == 1 && args[0] == "--clear";
@@ -56,13 +79,7 @@ int historyCommand(const Settings& settings, const std::vector<std::string>& arg
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
     const std::string file = settings.historyFile;
-    // A folder that is not this user's own (a link planted in its place,
-    // another user's) holds nothing of this user's: neither read nor cleared.
-    const std::string folder = folderOf(file);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) == 0 && !isPrivateFolder(folder)) {
-        std::cerr << "pelizo-cli: " << folder << " is not a folder of this user's own; the history there is not "
-                  << (clear ? "removed" : "read") << '\n';
+    if (!ownHistoryFolder(settings, clear ? "removed" : "read")) {
         if (!clear)
             std::cout << "[]\n";
         return 1;
@@ -76,11 +93,8 @@ int historyCommand(const Settings& settings, const std::vector<std::string>& arg
         return 0;
     }
     std::vector<HistoryEntry> rows;
-    const HistoryStore::Opening opening = HistoryStore::open(file, HistoryStore::Access::ReadOnly);
-    if (opening.store)
-        rows = opening.store->recent(1 << 30);
-    else if (::lstat(file.c_str(), &info) == 0)
-        std::cerr << "pelizo-cli: " << file << " is not read: " << why(opening.fault) << '\n';
+    if (const std::unique_ptr<HistoryStore> store = openHistoryToRead(settings))
+        rows = store->recent(1 << 30);
     std::vector<std::string> encoded;
     encoded.reserve(rows.size());
     for (const HistoryEntry& e : rows)

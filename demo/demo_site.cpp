@@ -320,9 +320,10 @@ HttpResponse DemoSite::handle(const HttpRequest& request) const
         const std::string service = path.substr(7);
         const auto fault = options_.lineFaults.find(std::atoi(service.c_str()));
         if (fault != options_.lineFaults.end() && fault->second != LineFault::Works) {
-            HttpResponse broken = page(parseServicePage(service, parseTarget(request.query),
-                                                        fault->second == LineFault::VideoError ? BrokenVideo::Missing
-                                                                                               : BrokenVideo::Without),
+            const BrokenVideo video = fault->second == LineFault::VideoError ? BrokenVideo::Missing
+                                    : fault->second == LineFault::TrialClip  ? BrokenVideo::Trial
+                                                                             : BrokenVideo::Without;
+            HttpResponse broken = page(parseServicePage(service, parseTarget(request.query), video),
                                        "text/html; charset=utf-8");
             if (fault->second == LineFault::Refused) {
                 broken.status = 503;

@@ -51,11 +51,9 @@ bool faultFromName(const std::string& name, Fault& fault)
 
 bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& faults)
 {
-    static const std::pair<const char*, LineFault> names[] = {{"works", LineFault::Works},
-                                                              {"refused", LineFault::Refused},
-                                                              {"silent", LineFault::Silent},
-                                                              {"novideo", LineFault::NoVideo},
-                                                              {"videoerror", LineFault::VideoError}};
+    static const std::pair<const char*, LineFault> names[] = {
+        {"works", LineFault::Works},     {"refused", LineFault::Refused},       {"silent", LineFault::Silent},
+        {"novideo", LineFault::NoVideo}, {"videoerror", LineFault::VideoError}, {"trialclip", LineFault::TrialClip}};
     std::map<int, LineFault> read;
     size_t at = 0;
     while (at < text.size()) {

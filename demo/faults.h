@@ -41,9 +41,10 @@ enum class LineFault {
     Silent,     // no answer at all: the connection stays open and mute
     NoVideo,    // the page loads, but its video never starts
     VideoError, // the page loads, and its video's address answers 404: the element reports an error at once
+    TrialClip,  // the page plays, but only the first seconds of the episode (demoTrialClip), as a trial clip
 };
 
-// "1=refused,2=silent,4=novideo" (lines count from 1); false for anything
+// "1=refused,2=silent,4=novideo,5=trialclip" (lines count from 1); false for anything
 // else. An empty text sets no fault.
 bool lineFaultsFromText(const std::string& text, std::map<int, LineFault>& faults);
 

@@ -14,7 +14,8 @@
 // PELIZO_DEMO_CONFIG_DELAY_MS, PELIZO_DEMO_POSTER_DELAY_MS,
 // PELIZO_DEMO_LISTING_FAULT, PELIZO_DEMO_DETAIL_FAULT, PELIZO_DEMO_POSTER_FAULT
 // and PELIZO_DEMO_SLOW_MS. LINES (also PELIZO_DEMO_LINE_FAULTS) breaks parse
-// services by line number: "1=refused,2=silent,3=novideo,4=videoerror".
+// services by line number: "1=refused,2=silent,3=novideo,4=videoerror,
+// 5=trialclip" (trialclip: a stream of the episode's first seconds alone).
 #include "demo/demo_site.h"
 #include "demo/media.h"
 #include "text/codepage.h"
@@ -39,7 +40,7 @@ int usage()
                          "                        [--listing-fault F] [--detail-fault F] [--poster-fault F] "
                          "[--search-fault F]\n"
                          "                        [--slow-ms N] [--line-faults 1=refused,2=silent,3=novideo,"
-                         "4=videoerror]\n"
+                         "4=videoerror,5=trialclip]\n"
                          "  F: none, truncated, garbage, huge, slow, silent or hostile\n");
     return 2;
 }

@@ -20,4 +20,11 @@ std::string demoMediaFolder();
 // cannot be read.
 std::string_view demoVideo(std::string_view name);
 
+// How long the trial clip plays.
+inline constexpr int kTrialClipSeconds = 3;
+// The trial clip, "trial.mp4" to demoVideo: the fragmented video cut after
+// its first kTrialClipSeconds fragments (one a second), so that a stream of
+// it ends there and its length reads as those seconds.
+std::string trialClipOf(std::string_view fragmented, int fragments);
+
 } // namespace pelizo::demo

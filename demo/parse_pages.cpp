@@ -193,7 +193,15 @@ std::string parseServicePage(const std::string& service, const std::string& targ
     } else if (service == "5.html") {
         title = "内置解析服务";
     }
-    if (broken != BrokenVideo::None) {
+    if (broken == BrokenVideo::Trial) {
+        // Streamed, as services that hand out trial clips do: its length is
+        // known once the last piece has come.
+        source = "stream('/media/trial.mp4', 'video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"');"
+                 "notice.textContent = '试看中';";
+        loop.clear();
+        frame.clear();
+        extra.clear();
+    } else if (broken != BrokenVideo::None) {
         source = broken == BrokenVideo::Missing ? "video.src = '/media/missing.mp4';"
                                                 : "notice.textContent = '正在缓冲…';";
         frame.clear();

@@ -12,8 +12,8 @@ namespace pelizo::demo {
 // value after "url=". Returns UTF-8 HTML (this file's literals are UTF-8).
 // `withoutVideo`: the page, its video never given a source.
 // A broken page plays nothing: `Without` no video at all, `Missing` one whose
-// file is not there.
-enum class BrokenVideo { None, Without, Missing };
+// file is not there; `Trial` plays only the first seconds of the episode.
+enum class BrokenVideo { None, Without, Missing, Trial };
 std::string parseServicePage(const std::string& service, const std::string& target,
                              BrokenVideo broken = BrokenVideo::None);
 

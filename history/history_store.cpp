@@ -26,7 +26,7 @@ std::string fromUtf16(const QVariant& value) { return utf8ToGbk(value.toString()
 QString pathOf(const std::string& file) { return QFile::decodeName(QByteArray::fromStdString(file)); }
 
 // Each schema step, from the version before it. Version 1 kept neither the
-// line nor the duration, nor an index by time.
+// line nor the duration, nor an index by time; version 2 no line attempts.
 const char* const kSteps[][3] = {
     {"CREATE TABLE history (detail_url TEXT PRIMARY KEY, title TEXT NOT NULL, poster_url TEXT NOT NULL DEFAULT '',"
      " category INTEGER NOT NULL DEFAULT 0, source INTEGER NOT NULL DEFAULT 0, episode INTEGER NOT NULL DEFAULT 0,"
@@ -36,6 +36,12 @@ const char* const kSteps[][3] = {
     {"ALTER TABLE history ADD COLUMN line INTEGER NOT NULL DEFAULT 0",
      "ALTER TABLE history ADD COLUMN duration REAL NOT NULL DEFAULT 0",
      "CREATE INDEX history_by_time ON history (watched_at DESC)"},
+    {"CREATE TABLE line_attempts (id INTEGER PRIMARY KEY AUTOINCREMENT, line_address TEXT NOT NULL,"
+     " line INTEGER NOT NULL DEFAULT 0, catalogue_host TEXT NOT NULL DEFAULT '',"
+     " episode_address TEXT NOT NULL DEFAULT '', at INTEGER NOT NULL DEFAULT 0, outcome INTEGER NOT NULL,"
+     " first_frame_ms INTEGER NOT NULL DEFAULT 0, http_status INTEGER NOT NULL DEFAULT 0,"
+     " clip_seconds REAL NOT NULL DEFAULT 0)",
+     "CREATE INDEX line_attempts_by_line ON line_attempts (line_address, id)", nullptr},
 };
 static_assert(sizeof kSteps / sizeof kSteps[0] == HistoryStore::kSchemaVersion);
 
@@ -522,13 +528,98 @@ bool HistoryStore::clear()
         lastFault_ = Fault::ReadOnly;
         return false;
     }
-    return exec("DELETE FROM history");
+    // The lines' attempts name the episodes played, and when: they go too.
+    return exec("DELETE FROM history") && (version_ < 3 || exec("DELETE FROM line_attempts"));
 }
 
 int HistoryStore::count() const
 {
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM history")) && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool HistoryStore::saveAttempt(const LineAttempt& given)
+{
+    const std::optional<LineAttempt> kept = storableAttempt(given);
+    if (!kept) {
+        lastFault_ = Fault::Refused;
+        return false;
+    }
+    if (!writable_) {
+        lastFault_ = Fault::ReadOnly;
+        return false;
+    }
+    const LineAttempt& a = *kept;
+    QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(connection_), false);
+    QSqlQuery q(db);
+    // The attempt and the trimming go in together, or neither does.
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    q.prepare(QStringLiteral("INSERT INTO line_attempts (line_address, line, catalogue_host, episode_address, at, "
+                             "outcome, first_frame_ms, http_status, clip_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& value :
+         {QVariant(toUtf16(a.lineAddress)), QVariant(a.line), QVariant(toUtf16(a.catalogueHost)),
+          QVariant(toUtf16(a.episodeAddress)), QVariant(qint64(a.at)), QVariant(static_cast<int>(a.outcome)),
+          QVariant(a.firstFrameMs), QVariant(a.httpStatus), QVariant(a.clipSeconds)})
+        q.addBindValue(value);
+    bool ok = q.exec();
+    // The line's newest attempts, and the lines tried most lately.
+    if (ok) {
+        q.prepare(QStringLiteral("DELETE FROM line_attempts WHERE line_address = ? AND id NOT IN "
+                                 "(SELECT id FROM line_attempts WHERE line_address = ? ORDER BY id DESC LIMIT %1)")
+                      .arg(kAttemptsPerLine));
+        q.addBindValue(toUtf16(a.lineAddress));
+        q.addBindValue(toUtf16(a.lineAddress));
+        ok = q.exec();
+    }
+    if (ok)
+        ok = q.exec(QStringLiteral("DELETE FROM line_attempts WHERE line_address NOT IN (SELECT line_address FROM "
+                                   "line_attempts GROUP BY line_address ORDER BY max(id) DESC LIMIT %1)")
+                        .arg(kMaxRecordedLines));
+    const Fault fault = ok ? Fault::None : faultOf(q.lastError());
+    if (!ok || !exec("COMMIT")) {
+        const Fault failed = ok ? lastFault_ : fault;
+        (void)exec("ROLLBACK");
+        lastFault_ = failed;
+        return false;
+    }
+    return true;
+}
+
+std::vector<LineAttempt> HistoryStore::attempts() const
+{
+    std::vector<LineAttempt> rows;
+    if (version_ < 3)
+        return rows;
+    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(connection_), false));
+    q.setForwardOnly(true);
+    // Whatever another program wrote: no more rows than the bounds allow,
+    // texts read only to their bounds.
+    if (!q.exec(QStringLiteral("SELECT substr(line_address, 1, %1), line, catalogue_host, episode_address, at, "
+                               "outcome, first_frame_ms, http_status, clip_seconds FROM line_attempts "
+                               "ORDER BY id DESC LIMIT %2")
+                    .arg(kMaxAddressCharacters + 1)
+                    .arg(kAttemptsPerLine * kMaxRecordedLines)))
+        return rows;
+    while (q.next()) {
+        LineAttempt a;
+        a.lineAddress = fromUtf16(q.value(0));
+        const qint64 line = q.value(1).toLongLong();
+        a.line = line >= 0 && line <= kMaxRowNumber ? static_cast<int>(line) : -1;
+        a.catalogueHost = fromUtf16(q.value(2));
+        a.episodeAddress = fromUtf16(q.value(3));
+        a.at = q.value(4).toLongLong();
+        const qint64 outcome = q.value(5).toLongLong();
+        a.outcome = outcome >= 0 && outcome <= static_cast<int>(LineOutcome::VideoError)
+                      ? static_cast<LineOutcome>(outcome)
+                      : LineOutcome::Refused;
+        a.firstFrameMs = static_cast<int>(std::clamp<qint64>(q.value(6).toLongLong(), 0, kMaxFirstFrameMs));
+        a.httpStatus = static_cast<int>(std::clamp<qint64>(q.value(7).toLongLong(), 0, 999));
+        a.clipSeconds = finiteOrZero(q.value(8).toDouble());
+        if (const std::optional<LineAttempt> kept = storableAttempt(std::move(a)))
+            rows.push_back(*kept);
+    }
+    return rows;
 }
 
 } // namespace pelizo

@@ -1,5 +1,6 @@
 // The watch history: one row per title, with the episode, line and second the
-// user reached, in an SQLite file (WAL, versioned schema). A store is used on
+// user reached, and the lines' recent attempts (line_record.h), in an SQLite
+// file (WAL, versioned schema). A store is used on
 // one thread only; several stores, in several processes, may share a file.
 //
 // Only a damaged file is ever set aside. A file of a later version is read
@@ -8,6 +9,8 @@
 //
 // Texts are code page 936, as everywhere in the system; the file holds UTF-8.
 #pragma once
+
+#include "history/line_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +95,7 @@ public:
         std::string movedTo; // where a damaged file went
     };
     // The schema this build writes (PRAGMA user_version).
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens `file`; with ReadWrite access, makes it (readable by this user
     // alone) when there is none.
@@ -115,8 +118,15 @@ public:
     std::vector<HistoryEntry> recent(int limit) const;
     std::optional<HistoryEntry> find(const std::string& detailUrl) const;
     bool remove(const std::string& detailUrl);
+    // Every row, and every line attempt.
     bool clear();
     int count() const;
+    // Adds an attempt, and lets the line's oldest go beyond the bounds of
+    // line_record.h. False, with the reason in lastFault(), as save().
+    bool saveAttempt(const LineAttempt& attempt);
+    // Every attempt kept, the newest first, each within the bounds whatever
+    // the file holds; none in a file of a version before them.
+    std::vector<LineAttempt> attempts() const;
     Fault lastFault() const { return lastFault_; }
 
 private:

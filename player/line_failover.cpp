@@ -2,18 +2,30 @@
 
 #include "app/timings.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace pelizo {
 
-LineFailover::LineFailover(LineMemory& memory, std::string title, int lineCount, FailoverTimes times, QObject* parent)
-    : QObject(parent), memory_(memory), title_(std::move(title)), lineCount_(lineCount), times_(times)
+LineFailover::LineFailover(LineMemory& memory, std::string title, int lineCount, FailoverTimes times,
+                           std::vector<int> order, QObject* parent)
+    : QObject(parent), memory_(memory), title_(std::move(title)), lineCount_(std::max(lineCount, 0)), times_(times),
+      order_(std::move(order))
 {
+    // An order that is not each line once is not one to follow.
+    std::vector<int> sorted = order_;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> each(static_cast<size_t>(lineCount_));
+    std::iota(each.begin(), each.end(), 0);
+    if (sorted != each)
+        order_ = std::move(each);
     loadLimit_.setSingleShot(true);
     switchTimer_.setSingleShot(true);
     connect(&loadLimit_, &QTimer::timeout, this, &LineFailover::onLoadTimeLimit);
     connect(&switchTimer_, &QTimer::timeout, this, [this] { emit switchDue(switchTo_); });
 }
 
-int LineFailover::startLine() const { return memory_.startLine(title_, lineCount_); }
+int LineFailover::startLine() const { return memory_.startLine(title_, order_); }
 
 void LineFailover::begin(int line)
 {
@@ -21,6 +33,7 @@ void LineFailover::begin(int line)
     playing_ = false;
     exhausted_ = false;
     firstPosition_ = -1;
+    sinceBegin_.start();
     switchTimer_.stop();
     // The new page gets the whole time limit, even when the page before it is
     // still loading and the engine reports no fresh start.
@@ -38,7 +51,10 @@ bool LineFailover::pageStarted()
     return true;
 }
 
-void LineFailover::pageFailed(const QString& detail) { fail(detail, false); }
+void LineFailover::pageFailed(LineOutcome kind, int httpStatus, const QString& detail)
+{
+    fail(kind, httpStatus, detail, false);
+}
 
 void LineFailover::onLoadTimeLimit()
 {
@@ -46,7 +62,7 @@ void LineFailover::onLoadTimeLimit()
     // the switch.
     reportSinceEpisodeChosen("parse page timed out");
     if (!playing_)
-        fail(QStringLiteral("%1 秒内没有开始播放").arg(times_.loadLimitMs / 1000.0), true);
+        fail(LineOutcome::NoVideo, 0, QStringLiteral("%1 秒内没有开始播放").arg(times_.loadLimitMs / 1000.0), true);
 }
 
 void LineFailover::media(const browser::MediaReport& report)
@@ -67,17 +83,24 @@ void LineFailover::media(const browser::MediaReport& report)
     exhausted_ = false;
     loadLimit_.stop();
     switchTimer_.stop();
+    outcome_ = LineOutcome::Played;
+    httpStatus_ = 0;
+    firstFrameMs_ = static_cast<int>(
+        std::min<qint64>(sinceBegin_.isValid() ? sinceBegin_.elapsed() : 0, kMaxFirstFrameMs));
     memory_.markPlayed(title_, line_);
     emit played(line_);
 }
 
-void LineFailover::fail(const QString& detail, bool silent)
+void LineFailover::fail(LineOutcome kind, int httpStatus, const QString& detail, bool silent)
 {
     loadLimit_.stop();
     if (switching() || exhausted_)
         return; // already said
+    outcome_ = kind;
+    httpStatus_ = httpStatus;
+    firstFrameMs_ = 0;
     memory_.markFailed(title_, line_);
-    const int next = memory_.nextLine(title_, line_, lineCount_);
+    const int next = memory_.nextLine(title_, line_, order_);
     failedSilent_ = silent;
     if (next < 0) {
         exhausted_ = true;

@@ -2,6 +2,7 @@
 // the episodes, the lines, and the list of keys.
 #include "browser/binding/binding.h"
 #include "player/episode_panel.h"
+#include "player/line_chooser.h"
 #include "player/player_window.h"
 #include "player/window_handles.h"
 #include "widgets/shortcut_list.h"

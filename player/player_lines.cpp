@@ -3,6 +3,7 @@
 #include "app/timings.h"
 #include "browser/binding/binding.h"
 #include "history/history_store.h"
+#include "player/line_chooser.h"
 #include "player/player_events.h"
 #include "player/playback_comfort.h"
 #include "player/player_window.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace pelizo {
 
@@ -23,6 +25,7 @@ QString PlayerWindow::lineName(int line) const { return QStringLiteral("线路")
 
 void PlayerWindow::playCurrentEpisode()
 {
+    settlePlay(); // the line before is over
     playingLine_ = std::max(0, lines_->currentIndex());
     failover_->begin(playingLine_);
     cancelSwitch_->hide();
@@ -72,8 +75,10 @@ void PlayerWindow::showPageLoadEnd(browser::BrowserEventHandler::LoadEnd end, co
         reportSinceEpisodeChosen("parse page failed to load");
         if (failover_->playing()) // a page the line went on to after it played
             showHint(lineName(playingLine_) + QStringLiteral("打不开，请换一条线路"), toQt(error));
+        else if (error.rfind("HTTP ", 0) == 0) // the engine's words for an answer with an error status
+            failover_->pageFailed(LineOutcome::HttpStatus, std::atoi(error.c_str() + 5), toQt(error));
         else
-            failover_->pageFailed(toQt(error));
+            failover_->pageFailed(LineOutcome::Refused, 0, toQt(error));
         break;
     case browser::BrowserEventHandler::LoadStopped:
         break; // handled above
@@ -85,7 +90,8 @@ void PlayerWindow::showMedia(const browser::MediaReport& report)
     // A video that cannot play fails its line now, not at the time limit.
     if (report.failed) {
         if (!failover_->playing())
-            failover_->pageFailed(QStringLiteral("视频无法播放（错误 %1）").arg(report.error));
+            failover_->pageFailed(LineOutcome::VideoError, 0,
+                                  QStringLiteral("视频无法播放（错误 %1）").arg(report.error));
         return;
     }
     // A report of times no video has (infinite, not a number, beyond a day,
@@ -98,14 +104,18 @@ void PlayerWindow::showMedia(const browser::MediaReport& report)
     awake_->setPlaying(!report.paused);
     if (report.firstPicture)
         reportSinceEpisodeChosen("first video frame shown");
-    if (failover_->playing())
+    if (failover_->playing()) {
+        noteClipLength(report.duration);
         recordPosition(false);
-    else
+    } else {
         failover_->media(report);
+    }
 }
 
 void PlayerWindow::linePlayed()
 {
+    recordPlay();
+    noteClipLength(media_.duration);
     cancelSwitch_->hide();
     retry_->hide();
     cover_->hide();
@@ -121,6 +131,7 @@ void PlayerWindow::linePlayed()
 // failover's delay is over, unless 取消 stops it; with none left, 重试.
 void PlayerWindow::onLineFailed(int line, int next, const QString& detail)
 {
+    recordFailure();
     if (next < 0) {
         retry_->show();
         showHint(QStringLiteral("所有线路都无法播放，请稍后再试"), detail);

@@ -7,12 +7,14 @@
 #include "browser/binding/binding.h"
 #include "player/engine_warmup.h"
 #include "player/episode_panel.h"
+#include "player/line_chooser.h"
 #include "player/player_events.h"
 #include "player/window_handles.h"
 #include "widgets/accessible_controls.h"
 #include "widgets/accessible_windows.h"
 #include "widgets/button_art.h"
 #include "widgets/controls.h"
+#include "widgets/history_service.h"
 #include "widgets/platform.h"
 #include "widgets/preferences.h"
 #include "widgets/qt_text.h"
@@ -62,7 +64,7 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
     cancelSwitch_->hide();
     retry_->hide();
     showHint(QString::fromUtf8(kPlayerHintText), QString());
-    lines_ = placed<QComboBox>(this, "组合框_线路", {624, 2, 63, 20});
+    lines_ = placed<LineChooser>(this, "组合框_线路", {624, 2, 63, 20});
     changeLine_ = pushButton(this, "刷新", {696, 1, 55, 20}, QStringLiteral("更换线路"));
     previous_ = pushButton(this, "上一集", {1114, 1, 40, 20}, QStringLiteral("上一集"));
     next_ = pushButton(this, "下一集", {1171, 1, 40, 20}, QStringLiteral("下一集"));
@@ -105,9 +107,13 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
 
     for (size_t n = 1; n <= request_.lines.size(); ++n)
         lines_->addItem(QStringLiteral("线路") + QString::number(n));
-    // The lines of a title are remembered by its detail address.
+    showLineRecords();
+    if (context_.history)
+        connect(context_.history, &HistoryService::lineAttemptsChanged, this, &PlayerWindow::showLineRecords);
+    // The lines of a title are remembered by its detail address; they are
+    // tried in the order of their record.
     failover_ = new LineFailover(context_.lineMemory ? *context_.lineMemory : ownLines_, request_.title.detailUrl,
-                                 lines_->count(), context_.failover, this);
+                                 lines_->count(), context_.failover, recordedLineOrder(), this);
     connect(failover_, &LineFailover::played, this, &PlayerWindow::linePlayed);
     connect(failover_, &LineFailover::failed, this, &PlayerWindow::onLineFailed);
     connect(failover_, &LineFailover::switchDue, this, &PlayerWindow::switchLine);
@@ -135,6 +141,7 @@ PlayerWindow::PlayerWindow(PlayRequest request, PlayerContext context)
 
 PlayerWindow::~PlayerWindow()
 {
+    settlePlay();
     recordPosition(true);
     if (Preferences* remembered = context_.preferences)
         remembered->setPlayer(fittedToScreen(this, ownFullScreen_ ? normalGeometry().size() : size()), ownFullScreen_);

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -21,6 +22,7 @@ namespace pelizo {
 
 class EpisodePanelWindow;
 class HistoryService;
+class LineChooser;
 class PlaybackComfort;
 class ScreenAwake;
 class Preferences;
@@ -30,7 +32,7 @@ struct PlayerContext {
     QPointer<QWidget> mainWindow;       // hidden while the player is open
     std::string dataFolder;             // the browser's profile goes below it
     Preferences* preferences = nullptr; // the player's size; none: not remembered
-    HistoryService* history = nullptr;  // where the position goes; none: not recorded
+    HistoryService* history = nullptr;  // where the position and the lines' attempts go; none: not recorded
     LineMemory* lineMemory = nullptr;   // what lines did for each title this run; none: this player's own
     FailoverTimes failover;
 };
@@ -120,6 +122,15 @@ private:
     // few seconds, unless `now`.
     void recordPosition(bool now);
     QString lineName(int line) const;
+    // The lines' record (player_line_record.cpp): each attempt written to
+    // the history as it ends; a play once its clip's length is known, or when
+    // the next attempt begins.
+    void recordFailure();
+    void recordPlay();
+    void noteClipLength(double seconds);
+    void settlePlay();
+    void showLineRecords();
+    std::vector<int> recordedLineOrder() const;
     void fitBrowser();
     void layOutToolRow();
     void placeHint();
@@ -130,7 +141,7 @@ private:
     LineMemory ownLines_; // when the opener keeps none
     int row_ = 0;
     QLabel* hint_ = nullptr;
-    QComboBox* lines_ = nullptr;
+    LineChooser* lines_ = nullptr;
     QPushButton* changeLine_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
@@ -149,6 +160,7 @@ private:
     int browserHandle_ = 0;
     int toolRowShift_ = 0; // how far the hint, lines and 更换线路 moved from their described places
     int playingLine_ = 0;  // the line of the page asked for last, counting from 0
+    std::optional<LineAttempt> pendingPlay_; // played, its clip's length not known yet
     QPointer<EpisodePanelWindow> panel_;
     PlaybackComfort* comfort_ = nullptr; // speed, and the next episode after the end
     ScreenAwake* awake_ = nullptr;       // the screen stays on while the video plays

@@ -96,6 +96,7 @@ void HistoryService::openStore()
         open();
         if (wasPaused && !paused_)
             tell(QString());
+        publishAttempts(store_.get());
     });
 }
 
@@ -175,6 +176,7 @@ void HistoryService::setEnabled(bool on)
             how_ = HistoryStore::Opened::Unavailable;
             if (std::exchange(paused_, false))
                 tell(QString());
+            publishAttempts(nullptr);
         });
     }
     emit changed();
@@ -212,8 +214,39 @@ void HistoryService::remove(const std::string& detailUrl)
 void HistoryService::clearAll()
 {
     run([this](HistoryStore* store) {
-        if (store && store->clear())
+        if (store && store->clear()) {
             answer([](HistoryService& service) { emit service.changed(); });
+            publishAttempts(store);
+        }
+    });
+}
+
+void HistoryService::saveAttempt(const LineAttempt& attempt)
+{
+    if (!enabled_)
+        return;
+    run([this, attempt](HistoryStore*) {
+        // Paused as for save(): tried again now and then.
+        if ((!store_ || !store_->writable()) && how_ != HistoryStore::Opened::LaterVersion
+            && std::chrono::steady_clock::now() - openedAt_ >= std::chrono::milliseconds(gRetryAfterMs.load()))
+            open();
+        if (!store_ || !store_->writable())
+            return;
+        if (store_->saveAttempt(attempt)) {
+            writeWorked();
+            publishAttempts(store_.get());
+        } else if (store_->lastFault() != HistoryStore::Fault::Refused) {
+            pause(store_->lastFault());
+        }
+    });
+}
+
+void HistoryService::publishAttempts(const HistoryStore* store)
+{
+    auto rows = std::make_shared<std::vector<LineAttempt>>(store ? store->attempts() : std::vector<LineAttempt>{});
+    answer([rows](HistoryService& service) {
+        service.lineAttempts_ = std::move(*rows);
+        emit service.lineAttemptsChanged();
     });
 }
 

@@ -46,6 +46,11 @@ public:
     void clearAll();
     void recent(int limit, std::function<void(std::vector<HistoryEntry>)> done);
     void find(const std::string& detailUrl, std::function<void(std::optional<HistoryEntry>)> done);
+    // Keeps what a line did with one page.
+    void saveAttempt(const LineAttempt& attempt);
+    // The lines' attempts kept, newest first, as last read from the file:
+    // read when it opens and after each attempt saved; none while off.
+    const std::vector<LineAttempt>& lineAttempts() const { return lineAttempts_; }
 
     // Waits until everything asked so far is done (tests, and the close).
     void waitForIdle();
@@ -60,6 +65,8 @@ public:
 
 signals:
     void changed();
+    // lineAttempts() holds what the file holds now.
+    void lineAttemptsChanged();
     // A problem found, said once; an empty text when it is over.
     void problemFound(const QString& text);
 
@@ -75,13 +82,15 @@ private:
     void tell(const QString& text);        // a problem, or the end of one
     void pause(HistoryStore::Fault fault); // said as the pause begins
     void writeWorked();
-    void serve(); // the history thread
+    void publishAttempts(const HistoryStore* store); // hands the file's attempts to the windows
+    void serve();                                    // the history thread
 
     QPointer<HistoryService> self_; // what the answers check on the user-interface thread
     std::string file_;
     bool enabled_;
     bool inMemory_ = false;
     QString problem_;
+    std::vector<LineAttempt> lineAttempts_;
     // The jobs for the history thread, which runs them in order.
     JobQueue<std::function<void(HistoryStore*)>> jobs_;
     // Touched on the history thread only:

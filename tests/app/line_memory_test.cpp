@@ -41,3 +41,24 @@ TEST(LineMemory, ThePlayedLineIsWhereTheNextStarts)
     EXPECT_EQ(memory.startLine("a", 0), 0);
     EXPECT_EQ(memory.nextLine("a", 0, 0), -1);
 }
+
+TEST(LineMemory, AnOrderIsFollowedAndGoneRound)
+{
+    LineMemory memory;
+    const std::vector<int> order = {2, 0, 3, 1};
+    EXPECT_EQ(memory.startLine("a", order), 2);
+    EXPECT_EQ(memory.nextLine("a", 2, order), 0);
+    EXPECT_EQ(memory.nextLine("a", 1, order), 2); // past the end, round to the front
+    memory.markFailed("a", 2);
+    memory.markFailed("a", 0);
+    EXPECT_EQ(memory.startLine("a", order), 3);
+    EXPECT_EQ(memory.nextLine("a", 0, order), 3);
+    memory.markFailed("a", 3);
+    memory.markFailed("a", 1);
+    EXPECT_EQ(memory.nextLine("a", 1, order), -1);
+    EXPECT_EQ(memory.startLine("a", order), 2); // all failed: the order's first
+    // The line that played this run comes before any order.
+    memory.markPlayed("a", 1);
+    EXPECT_EQ(memory.startLine("a", order), 1);
+    EXPECT_EQ(memory.startLine("b", std::vector<int>{}), 0);
+}

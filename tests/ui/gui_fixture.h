@@ -30,9 +30,18 @@ namespace pelizo::testing {
 inline QString systemText(const QWidget* box) { return toQt(box->property("systemText").toByteArray().toStdString()); }
 
 struct GuiFixture {
-    explicit GuiFixture(demo::DemoOptions options = {}) : site(std::make_unique<demo::DemoSite>(std::move(options)))
+    explicit GuiFixture(demo::DemoOptions options = {})
+        : GuiFixture(std::make_unique<demo::DemoSite>(std::move(options)), false)
     {
-        site->start();
+    }
+    // Takes over a site an earlier fixture started, as a program started
+    // again finds the same servers at the same addresses.
+    explicit GuiFixture(std::unique_ptr<demo::DemoSite> running) : GuiFixture(std::move(running), true) {}
+
+    GuiFixture(std::unique_ptr<demo::DemoSite> given, bool running) : site(std::move(given))
+    {
+        if (!running)
+            site->start();
         settings = settingsFrom({});
         settings.filmHost = site->host("dianying");
         settings.seriesHost = site->host("tv");

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace pelizo::testing {
@@ -35,9 +36,22 @@ inline PlayerWindow* visiblePlayer()
     return nullptr;
 }
 
-// The main window started, with the details of one title open.
+// The main window started, with the details of one title open; its history
+// in `historyFile` when one is given (a file that outlives the fixture).
 struct OpenTitle {
-    explicit OpenTitle(bool series, int tile, demo::DemoOptions options = {}) : fixture(std::move(options))
+    explicit OpenTitle(bool series, int tile, demo::DemoOptions options = {}, std::string historyFile = {})
+        : fixture(std::move(options)), historyFile_(std::move(historyFile))
+    {
+        openTitle(series, tile);
+    }
+    // On the site of an earlier OpenTitle, taken from its fixture.
+    OpenTitle(bool series, int tile, std::unique_ptr<demo::DemoSite> running, std::string historyFile)
+        : fixture(std::move(running)), historyFile_(std::move(historyFile))
+    {
+        openTitle(series, tile);
+    }
+
+    void openTitle(bool series, int tile)
     {
         installPlayerRoutines(fixture.settings.parsePrefix);
         window.show();
@@ -84,8 +98,16 @@ struct OpenTitle {
         return n;
     }
 
+    static Settings withHistory(Settings settings, const std::string& file)
+    {
+        if (!file.empty())
+            settings.historyFile = file;
+        return settings;
+    }
+
     GuiFixture fixture;
-    MainWindow window{fixture.settings};
+    std::string historyFile_;
+    MainWindow window{withHistory(fixture.settings, historyFile_)};
     QTreeWidget* episodes = nullptr;
     QLabel* title = nullptr;
 };
