@@ -16,6 +16,10 @@ int filmCommand(const Settings& settings, const std::vector<std::string>& args);
 int seriesCommand(const Settings& settings, const std::vector<std::string>& args);
 // history [--clear]: the watch history below the data folder, or erased.
 int historyCommand(const Settings& settings, const std::vector<std::string>& args);
+// sources [--test]: the five sources in force and where each came from; with
+// --test, the listing, search and details checks of the sources page
+// (0 all well, 1 one failed).
+int sourcesCommand(const Settings& settings, const std::vector<std::string>& args);
 
 // pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]:
 // its arguments as given (UTF-8; export names are bytes); 0 loaded,

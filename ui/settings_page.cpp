@@ -1,5 +1,6 @@
 #include "ui/settings_page.h"
 
+#include "ui/sources_panel.h"
 #include "widgets/controls.h"
 #include "widgets/history_service.h"
 #include "widgets/platform.h"
@@ -76,6 +77,9 @@ SettingsPage::SettingsPage(const Settings& settings, Preferences* preferences, H
         if (history)
             history->clearAll();
     });
+
+    // The sources, to the right of all of the above.
+    sources_ = new SourcesPanel(settings, preferences, page);
 }
 
 void SettingsPage::showVersions(const std::string& latest)
