@@ -14,11 +14,12 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     };
     const std::string port = std::to_string(kDefaultDemoPort);
     Settings s;
-    s.filmHost = value("PELIZO_FILM_HOST", "dianying.localhost:" + port);
-    s.seriesHost = value("PELIZO_SERIES_HOST", "tv.localhost:" + port);
-    s.searchHost = value("PELIZO_SEARCH_HOST", "so.localhost:" + port);
-    s.configUrl = value("PELIZO_CONFIG_URL", "http://app.localhost:" + port + "/rz1.txt");
-    s.parsePrefix = value("PELIZO_PARSE_PREFIX", "http://jx.localhost:" + port + "/jiexi/5.html?url=");
+    for (const Source source : kSources) {
+        const char* variable = sourceInfo(source).variable;
+        const bool given = lookup && !lookup(variable).empty();
+        s.source(source) = value(variable, sourceDefault(source));
+        s.sourceOrigins[sourceIndex(source)] = given ? SourceOrigin::Environment : SourceOrigin::Default;
+    }
     s.downloadUrl = value("PELIZO_DOWNLOAD_URL", "http://app.localhost:" + port + "/download.html");
     s.link1Url = value("PELIZO_LINK1_URL", "http://pan.localhost:" + port + "/s/pelizo");
     s.link2Url = value("PELIZO_LINK2_URL", "http://lanzou.localhost:" + port + "/pelizo");
@@ -31,12 +32,47 @@ Settings settingsFrom(const std::function<std::string(const char* variable)>& lo
     return s;
 }
 
+void applySavedSources(Settings& settings, const SavedSources& saved)
+{
+    settings.savedSources = saved;
+    for (const Source source : kSources) {
+        const size_t at = sourceIndex(source);
+        if (settings.sourceOrigins[at] == SourceOrigin::Environment)
+            continue;
+        const std::string& value = saved[at];
+        const bool usable = !value.empty() && sourceRefusal(source, value).empty();
+        settings.source(source) = usable ? value : sourceDefault(source);
+        settings.sourceOrigins[at] = usable ? SourceOrigin::Setting : SourceOrigin::Default;
+    }
+}
+
+std::string& Settings::source(Source which)
+{
+    switch (which) {
+    case Source::FilmHost:
+        return filmHost;
+    case Source::SeriesHost:
+        return seriesHost;
+    case Source::SearchHost:
+        return searchHost;
+    case Source::ConfigUrl:
+        return configUrl;
+    case Source::ParsePrefix:
+        break;
+    }
+    return parsePrefix;
+}
+
+const std::string& Settings::source(Source which) const { return const_cast<Settings*>(this)->source(which); }
+
 Settings settingsFromEnvironment()
 {
-    return settingsFrom([](const char* name) {
+    Settings settings = settingsFrom([](const char* name) {
         const char* given = std::getenv(name);
         return given ? std::string(given) : std::string();
     });
+    applySavedSources(settings, readSavedSources(settings.preferencesFile));
+    return settings;
 }
 
 } // namespace pelizo

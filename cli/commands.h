@@ -18,6 +18,10 @@ int seriesCommand(const Settings& settings, const std::vector<std::string>& args
 int historyCommand(const Settings& settings, const std::vector<std::string>& args);
 // lines: each line's recent attempts and their record, from the same file.
 int linesCommand(const Settings& settings, const std::vector<std::string>& args);
+// sources [--test]: the five sources in force and where each came from; with
+// --test, the listing, search and details checks of the sources page
+// (0 all well, 1 one failed).
+int sourcesCommand(const Settings& settings, const std::vector<std::string>& args);
 
 // pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]:
 // its arguments as given (UTF-8; export names are bytes); 0 loaded,

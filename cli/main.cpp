@@ -31,6 +31,7 @@ const char* const kUsage = "usage:\n"
                            "  pelizo-cli series URL\n"
                            "  pelizo-cli history [--clear]\n"
                            "  pelizo-cli lines\n"
+                           "  pelizo-cli sources [--test]\n"
                            "  pelizo-cli image FILE [--proc NAME]... [--call NAME] [--occupy-preferred]\n";
 
 // Writes code-page-936 text as UTF-8 a piece at a time, each piece ending
@@ -89,8 +90,9 @@ int configCommand(const Settings& settings, const std::vector<std::string>& args
 int run(int argc, char** argv)
 {
     const std::map<std::string, int (*)(const Settings&, const std::vector<std::string>&)> commands = {
-        {"fetch", fetchCommand}, {"config", configCommand}, {"listing", listingCommand}, {"search", searchCommand},
-        {"film", filmCommand},   {"series", seriesCommand}, {"history", historyCommand}, {"lines", linesCommand},
+        {"fetch", fetchCommand},     {"config", configCommand},   {"listing", listingCommand},
+        {"search", searchCommand},   {"film", filmCommand},       {"series", seriesCommand},
+        {"history", historyCommand}, {"lines", linesCommand},     {"sources", sourcesCommand},
     };
     // A file path and export names are bytes: the image command takes its
     // arguments unconverted.

@@ -13,21 +13,34 @@ std::string searchAddress(const CatalogueHosts& hosts, const std::string& keywor
     return "http://" + hosts.searchHost + "/search_" + keyword + "_" + "" + "/?" + "0";
 }
 
+namespace {
+
+constexpr std::string_view kResultsStart = u8"<!-- 搜索结果 start-->"_gbk;
+
+} // namespace
+
 void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
-                  std::string& reason)
+                  std::string& reason, bool& recognised)
 {
     std::string status;
     const std::string page = fetchPage(searchAddress(hosts, keyword), status);
     parseSearchPage(page, results, reason);
     if (results.empty() && reason.empty())
         reason = fetchFailure(page, status); // a page without hits found nothing
+    recognised = findText(page, kResultsStart) != -1;
+}
+
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
+                  std::string& reason)
+{
+    bool recognised = false;
+    searchTitles(hosts, keyword, results, reason, recognised);
 }
 
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason)
 {
     reason.clear();
-    const std::string_view block = textBetweenView(page, u8"<!-- 搜索结果 start-->"_gbk,
-                                                   u8"<!--第1个广告 start-->"_gbk);
+    const std::string_view block = textBetweenView(page, kResultsStart, u8"<!--第1个广告 start-->"_gbk);
     RegexObject regex;
     regex.create("<img src=.*?data-src=\"(.*?)\".*?title=\"(.*?)\"[\\s\\S]*?<h2><a href=\"(.*?)\".*?"
                  "class=\"sStyle\">(.*?)</span",

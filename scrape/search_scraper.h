@@ -28,6 +28,12 @@ void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::
 void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
                   std::string& reason);
 
+// The same, and `recognised` says whether the page that came holds the
+// search's result block at all (empty on a page with no hits): a page that
+// came whole without it is not a search page the scraper knows.
+void searchTitles(const CatalogueHosts& hosts, const std::string& keyword, std::vector<SearchResult>& results,
+                  std::string& reason, bool& recognised);
+
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results);
 void parseSearchPage(const std::string& page, std::vector<SearchResult>& results, std::string& reason);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the tests that start workers: the main window's tests
 # (the listing loader, the details workers and the version check handing
-# their results to the user-interface thread), the fault test and the core
+# their results to the user-interface thread), the fault test, the sources
+# page's test (its 测试 workers and the configuration fetched again) and the core
 # tests (the clients against loopback servers on their own threads), built with
 # GCC and -fsanitize=thread in build-tsan/. Qt itself is not instrumented:
 # tools/tsan.supp names what is reported from inside it, each entry with why.
@@ -17,11 +18,12 @@ started=$SECONDS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIZO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target gui_tests gui_library_tests gui_fault_tests gui_poster_pool_tests core_tests
+cmake --build "$build" -j"$(nproc)" --target gui_tests gui_library_tests gui_fault_tests gui_poster_pool_tests \
+  gui_sources_page_tests core_tests
 # halt_on_error: the first report fails the test that caused it.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-tests='^gui\.(main_window|library_page|faults|poster_pool)$|^[A-Z]'
+tests='^gui\.(main_window|library_page|faults|poster_pool|sources_page)$|^[A-Z]'
 if (($#)); then
   ctest --test-dir "$build" --output-on-failure -j2 -R "$tests" -E '^Cli|^Binding' "$@"
 else

@@ -61,6 +61,9 @@ public:
 
     // The quick search's button, greyed while a search runs.
     void setQuickSearchEnabled(bool enabled);
+    // The hosts the next load lists from (the sources saved in 设置).
+    void setHosts(const CatalogueHosts& hosts) { hosts_ = hosts; }
+    const CatalogueHosts& hosts() const { return hosts_; }
 
 signals:
     // A tile was double-clicked (or Enter pressed on it): the title it
@@ -93,7 +96,7 @@ private:
 
     void onTileDoubleClicked(PictureBox* tile);
 
-    const CatalogueHosts hosts_;
+    CatalogueHosts hosts_;
     Preferences* const preferences_;
     std::vector<std::string> listingItems_; // filled tiles' detail addresses, in tile order
     QPushButton* seriesButton_ = nullptr;

@@ -5,11 +5,13 @@
 #include "app/remote_config.h"
 #include "app/timings.h"
 #include "app/version_check.h"
+#include "player/player_events.h"
 #include "ui/details_page.h"
 #include "ui/functions_page.h"
 #include "ui/library_page.h"
 #include "ui/search_page.h"
 #include "ui/settings_page.h"
+#include "ui/sources_panel.h"
 #include "ui/update_window.h"
 #include "widgets/accessible_controls.h"
 #include "widgets/accessible_windows.h"
@@ -110,6 +112,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     connect(search_, &SearchPage::hitOpened, this, &MainWindow::openFromSearchHit);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
     connect(functions_, &FunctionsPage::continueRequested, this, &MainWindow::continueWatching);
+    connect(settingsPage_->sourcesPanel(), &SourcesPanel::sourcesSaved, this, &MainWindow::applySources);
     addKeys();
 }
 
@@ -283,6 +286,7 @@ bool MainWindow::runCreatedHandler()
     if (preferences_->category() == 1)
         library_->chooseCategory(1); // films, as the last run ended
     library_->loadListingPage();
+    gridStarted_ = true;
     interfaceCountLabel_->setText(QStringLiteral("共获取了") + QString::number(state.InterfaceList.size())
                                   + QStringLiteral("个网络接口"));
     tellOfFoldersRefused();
@@ -431,6 +435,59 @@ void MainWindow::openTitle(const TitleRef& title, std::function<void()> whenList
 {
     tabs_->setCurrentIndex(1);
     details_->load(title, std::move(whenListed));
+}
+
+void MainWindow::applySources(const SavedSources& saved)
+{
+    const Settings before = settings_;
+    applySavedSources(settings_, saved);
+    const CatalogueHosts hosts = settings_.catalogueHosts();
+    library_->setHosts(hosts);
+    search_->setHosts(hosts);
+    if (settings_.parsePrefix != before.parsePrefix)
+        installPlayerRoutines(settings_.parsePrefix);
+    SourcesPanel* panel = settingsPage_->sourcesPanel();
+    panel->showSources(settings_);
+    const bool hostsChanged = settings_.filmHost != before.filmHost || settings_.seriesHost != before.seriesHost
+                           || settings_.searchHost != before.searchHost;
+    QString said = panel->statusLabel()->text();
+    if (hostsChanged && gridStarted_) {
+        appState().currentPage = 1;
+        library_->loadListingPage();
+        said += QStringLiteral("片库正在从新的主机重新加载。");
+    }
+    panel->showStatus(said);
+    if (settings_.configUrl != before.configUrl && gridStarted_)
+        refetchConfiguration(hostsChanged);
+}
+
+void MainWindow::refetchConfiguration(bool hostsChanged)
+{
+    const std::string configUrl = settings_.configUrl;
+    QPointer<MainWindow> self(this);
+    startWorker([self, configUrl, hostsChanged] {
+        std::string version;
+        std::vector<std::string> interfaces;
+        fetchRemoteConfig(configUrl, version, interfaces);
+        postToUi([self, configUrl, hostsChanged, interfaces = std::move(interfaces)]() mutable {
+            if (!self || self->settings_.configUrl != configUrl)
+                return; // another address was saved meanwhile
+            SourcesPanel* panel = self->settingsPage_->sourcesPanel();
+            std::vector<std::string>& lines = appState().InterfaceList;
+            if (interfaces.empty()) {
+                panel->showStatus(
+                    QStringLiteral("已保存，但新的配置地址没有给出线路，仍用原来的%1条。").arg(lines.size()));
+                return;
+            }
+            lines = std::move(interfaces);
+            self->lineMemory_ = LineMemory(); // what it knew was of the old lines
+            self->interfaceCountLabel_->setText(QStringLiteral("共获取了") + QString::number(lines.size())
+                                                + QStringLiteral("个网络接口"));
+            panel->showStatus(hostsChanged
+                                  ? QStringLiteral("已保存。片库已换到新的主机，线路共%1条。").arg(lines.size())
+                                  : QStringLiteral("已保存。新的配置地址给出了%1条线路。").arg(lines.size()));
+        });
+    });
 }
 
 void MainWindow::runVersionCheck()

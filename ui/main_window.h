@@ -52,8 +52,16 @@ public:
     // A title of the watch history: its details, then the player at the
     // episode, line and second it names.
     void continueWatching(const HistoryEntry& entry);
+    // The sources saved in 设置 put in force at once, beneath the environment:
+    // the pages take the new hosts and the grid loads its first page from
+    // them, the player's fallback takes the new parse prefix, and a new
+    // configuration address brings its lines.
+    void applySources(const SavedSources& saved);
+    // The settings in force (the sources as last saved).
+    const Settings& settings() const { return settings_; }
 
     QTabWidget* tabs() const { return tabs_; }
+    SettingsPage* settingsPage() const { return settingsPage_; }
     LibraryPage* libraryPage() const { return library_; }
     DetailsPage* detailsPage() const { return details_; }
     SearchPage* searchPage() const { return search_; }
@@ -85,10 +93,15 @@ private:
     void onQuickSearch(const QString& text);
     void runVersionCheck();
     void tellOfFoldersRefused();
+    // The lines of the configuration file at the configuration address in
+    // force, replacing this run's when it gives any; the sources page says
+    // which, and whether the hosts changed with it.
+    void refetchConfiguration(bool hostsChanged);
     // Shows the title on the details page and starts its worker.
     void openTitle(const TitleRef& title, std::function<void()> whenListed = {});
 
-    const Settings settings_;
+    Settings settings_;
+    bool gridStarted_ = false; // the created handler loaded the grid's first page
     std::function<void()> attachSkin_;
 
     // title strip

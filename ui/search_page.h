@@ -40,6 +40,9 @@ public:
     void focusKeyword();
     // Opens the selected hit, as a double-click on it does.
     void openCurrentHit();
+    // The hosts the next search asks, and hits are told film or series by
+    // (the sources saved in 设置).
+    void setHosts(const CatalogueHosts& hosts) { hosts_ = hosts; }
 
 signals:
     // True while a search runs, false when it is over.
@@ -52,7 +55,7 @@ private:
     void setSearching(bool searching);
     void showResults(const std::vector<SearchResult>& results, const std::string& reason);
 
-    const CatalogueHosts hosts_;
+    CatalogueHosts hosts_;
     QLineEdit* searchEdit_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     QCheckBox* keepRecords_ = nullptr;

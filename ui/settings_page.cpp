@@ -1,5 +1,6 @@
 #include "ui/settings_page.h"
 
+#include "ui/sources_panel.h"
 #include "widgets/accessible_controls.h"
 #include "widgets/controls.h"
 #include "widgets/history_service.h"
@@ -90,6 +91,9 @@ SettingsPage::SettingsPage(const Settings& settings, Preferences* preferences, H
         if (preferences)
             preferences->setAutoNextEpisode(on);
     });
+
+    // The sources, to the right of all of the above.
+    sources_ = new SourcesPanel(settings, preferences, page);
 }
 
 void SettingsPage::showVersions(const std::string& latest)

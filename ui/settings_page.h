@@ -1,5 +1,6 @@
 // The settings page (设置): the current and latest versions, what the
-// version check found, and the two download links.
+// version check found, the two download links, the watch history's switch,
+// and beside them the sources (ui/sources_panel.h).
 #pragma once
 
 #include "app/settings.h"
@@ -13,6 +14,7 @@ namespace pelizo {
 
 class HistoryService;
 class Preferences;
+class SourcesPanel;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -26,7 +28,10 @@ public:
     // The check found a newer version.
     void showUpdateAvailable();
 
+    SourcesPanel* sourcesPanel() const { return sources_; }
+
 private:
+    SourcesPanel* sources_ = nullptr;
     QLabel* currentVersionLabel_ = nullptr;
     QLabel* latestVersionLabel_ = nullptr;
     QLabel* versionStatusLabel_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <map>
 
 namespace pelizo {
 namespace {
@@ -16,7 +17,7 @@ bool plausible(const QSize& size)
 
 } // namespace
 
-Preferences::Preferences(const std::string& file)
+Preferences::Preferences(const std::string& file) : file_(file)
 {
     // The file is made before QSettings writes it, this user's alone; QSettings
     // keeps the mode of the file it replaces.
@@ -70,6 +71,40 @@ bool Preferences::autoNextEpisode() const { return value(QStringLiteral("player/
 void Preferences::setAutoNextEpisode(bool on) { setValue(QStringLiteral("player/autoNext"), on); }
 
 bool Preferences::playerFullScreen() const { return value(QStringLiteral("player/fullScreen"), false).toBool(); }
+
+bool Preferences::setSources(const SavedSources& saved)
+{
+    const auto keyOf = [](Source source) {
+        return QStringLiteral("sources/") + QString::fromLatin1(sourceInfo(source).key);
+    };
+    const auto put = [this](const QString& key, const QVariant& value) {
+        if (value.isValid())
+            setValue(key, value);
+        else if (settings_)
+            settings_->remove(key);
+        else
+            memory_.remove(key);
+    };
+    std::map<Source, QVariant> before;
+    for (const Source source : kSources) {
+        before[source] = value(keyOf(source));
+        const std::string& text = saved[sourceIndex(source)];
+        put(keyOf(source), text.empty()
+                               ? QVariant()
+                               : QVariant(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))));
+    }
+    if (!settings_)
+        return true;
+    // What the program and pelizo-cli will read is what counts: QSettings'
+    // status stays an error once one was met, written or not since.
+    settings_->sync();
+    if (readSavedSources(file_) == saved)
+        return true;
+    // Not kept for a later write either: what was not saved stays unsaved.
+    for (const auto& [source, old] : before)
+        put(keyOf(source), old);
+    return false;
+}
 
 void Preferences::setPlayer(const QSize& size, bool fullScreen)
 {
